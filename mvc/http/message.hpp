@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "mvc/http/headers.hpp"
+
+namespace mvc::http {
+
+/// One HTTP request as received; built by the server, read-only for everything after it.
+struct Request {
+    std::string method;          ///< as sent, e.g. "GET"
+    std::string target;          ///< the raw request target: path and query
+    std::string path;            ///< the target's path, percent-decoded
+    std::string raw_path;        ///< the target's path as sent
+    std::string query;           ///< the target's query string, without "?"
+    Headers headers;
+    std::string body;
+    std::string remote_address;  ///< the peer's address, without port
+    bool tls = false;
+    unsigned version = 11;       ///< 10 or 11
+    std::chrono::system_clock::time_point received_at;
+
+    bool IsHead() const { return method == "HEAD"; }
+};
+
+/// The answer being built for one request.
+struct Response {
+    int status = 0;  ///< 0 until something sets it
+    Headers headers;
+    std::string body;
+};
+
+/// Splits a request target into its decoded path, raw path and query. A path that does not
+/// decode keeps its raw text.
+void SplitTarget(std::string_view target, Request& request);
+
+/// Decodes %XX escapes; with `plus_as_space`, "+" becomes a blank (form encoding).
+/// Returns false for a malformed escape.
+bool PercentDecode(std::string_view text, std::string& out, bool plus_as_space = false);
+
+/// The standard reason phrase of a status code ("OK", "Not Found"), or "".
+std::string_view ReasonPhrase(int status);
+
+}  // namespace mvc::http

@@ -1,0 +1,498 @@
+#include "mvc/http/server.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <iostream>
+#include <limits>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include "mvc/log/log.hpp"
+
+namespace mvc::http {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+namespace ssl = boost::asio::ssl;
+using tcp = asio::ip::tcp;
+using local = asio::local::stream_protocol;
+
+using TcpStream = beast::tcp_stream;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+using UnixStream = beast::basic_stream<local>;
+
+std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
+
+std::string Trim(beast::string_view boost_text) {
+    auto text = View(boost_text);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return std::string(text);
+}
+
+// Framing that the parser accepts but that would let a request be read two ways: answered 400.
+bool AmbiguousFraming(const bhttp::request_parser<bhttp::string_body>& parser) {
+    const auto& head = parser.get();
+    const auto encodings = head.count(bhttp::field::transfer_encoding);
+    const auto lengths = head.count(bhttp::field::content_length);
+    if (encodings > 0 && lengths > 0) return true;
+    if (encodings > 1) return true;
+    if (encodings == 1 && !EqualsIgnoreCase(Trim(head[bhttp::field::transfer_encoding]), "chunked")) return true;
+    if (lengths > 1) {
+        auto range = head.equal_range(bhttp::field::content_length);
+        std::string first = Trim(range.first->value());
+        for (auto it = range.first; it != range.second; ++it) {
+            if (Trim(it->value()) != first) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+class Connection;
+
+struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
+    Impl(ServerOptions opts, Handler h)
+        : options(std::move(opts)), handler(std::move(h)), signals(io), workers(options.workers) {}
+
+    ServerOptions options;
+    Handler handler;
+    asio::io_context io;
+    asio::signal_set signals;
+    asio::thread_pool workers;
+    std::optional<ssl::context> tls;
+    std::optional<tcp::acceptor> tcp_acceptor;
+    std::optional<local::acceptor> unix_acceptor;
+    std::string bound_address;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::list<std::weak_ptr<Connection>> connections;
+    std::size_t open_connections = 0;
+    bool stopping = false;
+    std::string stop_reason;
+
+    void Accept();
+    void OnFatalAcceptError(const boost::system::error_code& ec);
+    void BeginStop(std::string reason);
+    void CloseListener();
+    template <class Stream>
+    void StartConnection(Stream stream, std::string remote);
+};
+
+// One client connection, whatever its transport. Reads a request, hands it to the worker pool,
+// writes the answer, and reads the next one: pipelined requests are thereby answered in order.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    virtual ~Connection() = default;
+    virtual void Start() = 0;
+    /// On the connection's strand: close when waiting for a request with nothing received, else
+    /// close after the current answer.
+    virtual void StopWhenIdle() = 0;
+};
+
+namespace {
+
+template <class Stream>
+class StreamConnection final : public Connection {
+public:
+    StreamConnection(std::shared_ptr<Server::Impl> server, Stream stream, std::string remote)
+        : server_(std::move(server)), stream_(std::move(stream)), remote_(std::move(remote)) {}
+
+    ~StreamConnection() override {
+        std::lock_guard lock(server_->mutex);
+        --server_->open_connections;
+        server_->changed.notify_all();
+    }
+
+    void Start() override {
+        if constexpr (std::is_same_v<Stream, TlsStream>) {
+            SetDeadline(server_->options.read_timeout.count() > 0 ? server_->options.read_timeout
+                                                                  : std::chrono::seconds(30));
+            stream_.async_handshake(ssl::stream_base::server,
+                                    [self = Self()](beast::error_code ec) {
+                                        if (ec) return self->Close();
+                                        self->ReadHeader();
+                                    });
+        } else {
+            ReadHeader();
+        }
+    }
+
+    void StopWhenIdle() override {
+        asio::dispatch(stream_.get_executor(), [self = Self()] {
+            self->close_after_answer_ = true;
+            if (self->reading_ && self->buffer_.size() == 0 && !(self->parser_ && self->parser_->got_some())) {
+                self->Close();
+            }
+        });
+    }
+
+private:
+    std::shared_ptr<StreamConnection> Self() {
+        return std::static_pointer_cast<StreamConnection>(shared_from_this());
+    }
+
+    auto& Lowest() { return beast::get_lowest_layer(stream_); }
+
+    void SetDeadline(std::chrono::seconds limit) {
+        if (limit.count() > 0) {
+            Lowest().expires_after(limit);
+        } else {
+            Lowest().expires_never();
+        }
+    }
+
+    void ReadHeader() {
+        if (close_after_answer_ && buffer_.size() == 0) return Close();
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_->options.max_header_size));
+        if (server_->options.max_body_size > 0) {
+            parser_->body_limit(static_cast<std::uint64_t>(server_->options.max_body_size));
+        } else {
+            // Not boost::none: this Beast compares "length > none" as true and rejects every body.
+            parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+        }
+        reading_ = true;
+        SetDeadline(server_->options.read_timeout);
+        bhttp::async_read_header(stream_, buffer_, *parser_,
+                                 [self = Self()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    }
+
+    void OnHeader(beast::error_code ec) {
+        if (ec) return OnReadError(ec);
+        if (AmbiguousFraming(*parser_)) return Reject(400, "Bad Request: ambiguous message framing");
+        auto expect = parser_->get()[bhttp::field::expect];
+        if (!expect.empty() && EqualsIgnoreCase(Trim(expect), "100-continue") && !parser_->is_done()) {
+            static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(stream_, asio::buffer(kContinue),
+                              [self = Self()](beast::error_code write_ec, std::size_t) {
+                                  if (write_ec) return self->Close();
+                                  self->ReadBody();
+                              });
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
+        bhttp::async_read(stream_, buffer_, *parser_,
+                          [self = Self()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
+    }
+
+    void OnReadError(beast::error_code ec) {
+        reading_ = false;
+        if (ec == bhttp::error::header_limit) return Reject(431, "Request Header Fields Too Large");
+        if (ec == bhttp::error::body_limit) return Reject(413, "Request Entity Too Large");
+        if (ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
+            ec != bhttp::error::end_of_stream &&
+            ec != bhttp::error::partial_message) {
+            return Reject(400, "Bad Request");
+        }
+        Close();
+    }
+
+    void OnRequest(beast::error_code ec) {
+        if (ec) return OnReadError(ec);
+        reading_ = false;
+        auto message = parser_->release();
+        parser_.reset();
+        auto request = std::make_shared<Request>();
+        request->received_at = std::chrono::system_clock::now();
+        request->method = std::string(message.method_string());
+        request->target = std::string(message.target());
+        SplitTarget(request->target, *request);
+        for (const auto& field : message) {
+            request->headers.Add(std::string(field.name_string()), std::string(field.value()));
+        }
+        request->body = std::move(message.body());
+        request->remote_address = remote_;
+        request->tls = std::is_same_v<Stream, TlsStream>;
+        request->version = message.version();
+        keep_alive_ = message.keep_alive();
+        // Handlers may block on the database: run them on the worker pool, then come back to this
+        // connection's strand to write.
+        Lowest().expires_never();
+        asio::post(server_->workers, [self = Self(), request] {
+            auto response = std::make_shared<Response>();
+            self->server_->handler(*request, *response);
+            asio::post(self->stream_.get_executor(), [self, request, response] {
+                self->Write(*request, std::move(*response));
+            });
+        });
+    }
+
+    void Write(const Request& request, Response&& response) {
+        auto& out = response_;
+        out = {};
+        out.version(request.version);
+        out.result(static_cast<unsigned>(response.status == 0 ? 200 : response.status));
+        for (const auto& [name, value] : response.headers) out.insert(name, value);
+        const bool keep = keep_alive_ && !close_after_answer_;
+        out.set(bhttp::field::content_length, std::to_string(response.body.size()));
+        if (!request.IsHead()) out.body() = std::move(response.body);
+        out.keep_alive(keep);
+        SendResponse(keep);
+    }
+
+    void Reject(int status, std::string_view text) {
+        auto& out = response_;
+        out = {};
+        out.version(11);
+        out.result(static_cast<unsigned>(status));
+        out.set(bhttp::field::content_type, "text/plain; charset=utf-8");
+        out.set(bhttp::field::connection, "close");
+        out.body() = std::string(text);
+        out.prepare_payload();
+        SendResponse(false);
+    }
+
+    void SendResponse(bool keep_alive) {
+        SetDeadline(server_->options.write_timeout);
+        bhttp::async_write(stream_, response_, [self = Self(), keep_alive](beast::error_code ec, std::size_t) {
+            self->response_ = {};
+            if (ec || !keep_alive) return self->Close();
+            self->ReadHeader();
+        });
+    }
+
+    void Close() {
+        reading_ = false;
+        beast::error_code ignored;
+        Lowest().socket().shutdown(std::decay_t<decltype(Lowest().socket())>::shutdown_send, ignored);
+        Lowest().close();
+    }
+
+    std::shared_ptr<Server::Impl> server_;
+    Stream stream_;
+    std::string remote_;
+    beast::flat_buffer buffer_;
+    std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+    bhttp::response<bhttp::string_body> response_;
+    bool reading_ = false;
+    bool keep_alive_ = true;
+    bool close_after_answer_ = false;
+};
+
+std::pair<std::string, std::string> SplitHostPort(const std::string& address) {
+    if (!address.empty() && address.front() == '[') {
+        auto close = address.find(']');
+        if (close != std::string::npos && close + 1 < address.size() && address[close + 1] == ':') {
+            return {address.substr(1, close - 1), address.substr(close + 2)};
+        }
+        throw ListenError("address " + address + ": missing port in address");
+    }
+    auto colon = address.rfind(':');
+    if (colon == std::string::npos) throw ListenError("address " + address + ": missing port in address");
+    return {address.substr(0, colon), address.substr(colon + 1)};
+}
+
+}  // namespace
+
+template <class Stream>
+void Server::Impl::StartConnection(Stream stream, std::string remote) {
+    auto connection = std::make_shared<StreamConnection<Stream>>(shared_from_this(), std::move(stream), std::move(remote));
+    {
+        std::lock_guard lock(mutex);
+        ++open_connections;
+        std::erase_if(connections, [](const auto& weak) { return weak.expired(); });
+        connections.push_back(connection);
+        if (stopping) connection->StopWhenIdle();
+    }
+    connection->Start();
+}
+
+void Server::Impl::Accept() {
+    auto self = shared_from_this();
+    if (tcp_acceptor) {
+        tcp_acceptor->async_accept(asio::make_strand(io), [self](beast::error_code ec, tcp::socket socket) {
+            if (ec) return self->OnFatalAcceptError(ec);
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            auto endpoint = socket.remote_endpoint(ignored);
+            auto remote = ignored ? std::string() : endpoint.address().to_string();
+            if (self->tls) {
+                self->StartConnection(TlsStream(TcpStream(std::move(socket)), *self->tls), std::move(remote));
+            } else {
+                self->StartConnection(TcpStream(std::move(socket)), std::move(remote));
+            }
+            self->Accept();
+        });
+    } else if (unix_acceptor) {
+        unix_acceptor->async_accept(asio::make_strand(io), [self](beast::error_code ec, local::socket socket) {
+            if (ec) return self->OnFatalAcceptError(ec);
+            self->StartConnection(UnixStream(std::move(socket)), "@");
+            self->Accept();
+        });
+    }
+}
+
+void Server::Impl::OnFatalAcceptError(const boost::system::error_code& ec) {
+    if (ec == asio::error::operation_aborted) return;
+    // Running out of descriptors or a client that gave up is temporary: try again shortly.
+    if (ec == asio::error::no_descriptors || ec == asio::error::connection_aborted ||
+        ec == asio::error::no_buffer_space || ec == asio::error::no_memory) {
+        log::Server().warn("Accept failed, retrying: {}", ec.message());
+        auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(50));
+        timer->async_wait([self = shared_from_this(), timer](beast::error_code) { self->Accept(); });
+        return;
+    }
+    BeginStop(ec.message());
+}
+
+void Server::Impl::CloseListener() {
+    beast::error_code ignored;
+    bool was_open = false;
+    if (tcp_acceptor && tcp_acceptor->is_open()) {
+        was_open = true;
+        tcp_acceptor->close(ignored);
+    }
+    if (unix_acceptor && unix_acceptor->is_open()) {
+        was_open = true;
+        unix_acceptor->close(ignored);
+        std::remove(options.listen.address.c_str());
+    }
+    if (was_open) std::cout << "Stopped listening on " << bound_address << std::endl;
+}
+
+void Server::Impl::BeginStop(std::string reason) {
+    std::vector<std::shared_ptr<Connection>> live;
+    {
+        std::lock_guard lock(mutex);
+        if (stopping) return;
+        stopping = true;
+        stop_reason = std::move(reason);
+        for (auto& weak : connections) {
+            if (auto connection = weak.lock()) live.push_back(std::move(connection));
+        }
+        changed.notify_all();
+    }
+    asio::post(io, [self = shared_from_this()] {
+        self->CloseListener();
+        beast::error_code ignored;
+        self->signals.cancel(ignored);
+    });
+    for (auto& connection : live) connection->StopWhenIdle();
+}
+
+Server::Server(ServerOptions options, Handler handler)
+    : impl_(std::make_shared<Impl>(std::move(options), std::move(handler))) {}
+
+Server::~Server() {
+    // A handler still running after a timed-out stop must not be joined here.
+    if (impl_ && !impl_->io.stopped()) impl_->io.stop();
+}
+
+void Server::Listen() {
+    auto& impl = *impl_;
+    const auto& listen = impl.options.listen;
+    try {
+        if (impl.options.tls) {
+            impl.tls.emplace(ssl::context::tls_server);
+            impl.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                                  ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+            impl.tls->use_certificate_chain_file(impl.options.cert_file);
+            impl.tls->use_private_key_file(impl.options.key_file, ssl::context::pem);
+        }
+        if (listen.IsTcp()) {
+            auto [host, port] = SplitHostPort(listen.address);
+            tcp::resolver resolver(impl.io);
+            auto flags = tcp::resolver::passive;
+            auto results = listen.network == "tcp4"   ? resolver.resolve(tcp::v4(), host, port, flags)
+                           : listen.network == "tcp6" ? resolver.resolve(tcp::v6(), host, port, flags)
+                                                      : resolver.resolve(host, port, flags);
+            if (results.empty()) throw ListenError("no address for " + listen.address);
+            // Prefer IPv4 so that "localhost" means 127.0.0.1, as clients expect.
+            auto chosen = results.begin()->endpoint();
+            for (const auto& entry : results) {
+                if (entry.endpoint().address().is_v4()) {
+                    chosen = entry.endpoint();
+                    break;
+                }
+            }
+            if (host.empty()) chosen.address(asio::ip::address_v4::any());
+            auto& acceptor = impl.tcp_acceptor.emplace(impl.io);
+            acceptor.open(chosen.protocol());
+            acceptor.set_option(asio::socket_base::reuse_address(true));
+            acceptor.bind(chosen);
+            acceptor.listen(asio::socket_base::max_listen_connections);
+            auto bound = acceptor.local_endpoint();
+            impl.bound_address = (host.empty() ? std::string() : host) + ":" + std::to_string(bound.port());
+        } else if (listen.network == "unix") {
+            std::error_code ignored;
+            if (std::filesystem::is_socket(listen.address, ignored)) std::filesystem::remove(listen.address, ignored);
+            auto& acceptor = impl.unix_acceptor.emplace(impl.io);
+            local::endpoint endpoint(listen.address);
+            acceptor.open(endpoint.protocol());
+            acceptor.bind(endpoint);
+            acceptor.listen(asio::socket_base::max_listen_connections);
+            impl.bound_address = listen.address;
+        } else {
+            throw ListenError("listen " + listen.network + ": unknown network " + listen.network);
+        }
+    } catch (const ListenError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ListenError("listen " + listen.network + " " + listen.address + ": " + e.what());
+    }
+}
+
+std::string Server::BoundAddress() const { return impl_->bound_address; }
+
+void Server::HandleStopSignals() {
+    auto& impl = *impl_;
+    impl.signals.add(SIGINT);
+    impl.signals.add(SIGTERM);
+    impl.signals.async_wait([weak = std::weak_ptr<Impl>(impl_)](beast::error_code ec, int) {
+        if (ec) return;
+        if (auto self = weak.lock()) {
+            log::Server().info("Received quit singal Please wait ... ");
+            self->BeginStop("server closed");
+        }
+    });
+}
+
+ServeOutcome Server::Serve() {
+    auto& impl = *impl_;
+    impl.Accept();
+    auto guard = asio::make_work_guard(impl.io);
+    std::size_t io_threads = impl.options.io_threads;
+    if (io_threads == 0) io_threads = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < io_threads; ++i) threads.emplace_back([&impl] { impl.io.run(); });
+
+    ServeOutcome outcome;
+    {
+        std::unique_lock lock(impl.mutex);
+        impl.changed.wait(lock, [&] { return impl.stopping; });
+        const auto deadline = std::chrono::steady_clock::now() + impl.options.cancel_timeout;
+        outcome.drained = impl.changed.wait_until(lock, deadline, [&] { return impl.open_connections == 0; });
+        outcome.reason = impl.stop_reason;
+    }
+    guard.reset();
+    impl.io.stop();
+    for (auto& thread : threads) thread.join();
+    if (outcome.drained) {
+        impl.workers.join();
+    } else {
+        log::Server().warn("Requests still running after {}s; not waiting for them",
+                           impl.options.cancel_timeout.count());
+    }
+    return outcome;
+}
+
+void Server::Shutdown() { impl_->BeginStop("server closed"); }
+
+}  // namespace mvc::http

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "mvc/http/message.hpp"
+
+namespace mvc::http {
+
+/// Where the server listens: a network ("tcp", "tcp4", "tcp6", "unix") and an address in that
+/// network ("localhost:9000", "/run/quiz.sock").
+struct ListenAddress {
+    std::string network = "tcp";
+    std::string address;
+
+    bool IsTcp() const { return network.rfind("tcp", 0) == 0; }
+};
+
+struct ServerOptions {
+    ListenAddress listen;
+    bool tls = false;
+    std::string cert_file, key_file;
+    std::chrono::seconds read_timeout{0};   ///< reading one whole request; 0: no limit
+    std::chrono::seconds write_timeout{0};  ///< writing one response; 0: no limit
+    std::int64_t max_body_size = 0;         ///< 0 or less: no limit
+    std::size_t max_header_size = 32 * 1024;
+    std::size_t io_threads = 0;             ///< 0: one per core
+    std::size_t workers = 64;               ///< handlers running at once
+    std::chrono::seconds cancel_timeout{60};  ///< graceful stop: wait for requests in flight
+};
+
+/// Runs on a worker thread for each request and fills the response. It may block (database
+/// calls); it must not throw.
+using Handler = std::function<void(const Request&, Response&)>;
+
+/// The listener could not be opened, or the TLS certificate or key could not be loaded.
+struct ListenError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// How serving ended.
+struct ServeOutcome {
+    std::string reason;     ///< "server closed" after a stop, else the listener's error
+    bool drained = true;    ///< false when requests were still running at the stop deadline
+};
+
+/// An HTTP/1.1 server: keep-alive and pipelined requests answered in order, read and write
+/// time-outs, a request-body limit, optional TLS, and a graceful stop. I/O runs on a few threads;
+/// handlers run on a separate pool so that blocking handlers never stall other connections.
+class Server {
+public:
+    Server(ServerOptions options, Handler handler);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    /// Opens the listener. Throws ListenError with the reason.
+    void Listen();
+    /// The address actually listened on; for TCP with the real port (useful with port 0).
+    std::string BoundAddress() const;
+    /// Makes SIGINT and SIGTERM log the stop and call Shutdown. Call before Serve.
+    void HandleStopSignals();
+    /// Serves until Shutdown, a stop signal, or a listener failure. Blocks the calling thread.
+    ServeOutcome Serve();
+    /// Stops accepting, closes idle connections, lets requests in flight finish and makes Serve
+    /// return once they have, or after the cancel time-out. Safe from any thread, idempotent.
+    void Shutdown();
+
+    struct Impl;  ///< the server's state, shared with its connections
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace mvc::http

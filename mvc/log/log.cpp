@@ -1,0 +1,190 @@
+#include "mvc/log/log.hpp"
+
+#include <array>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+#include <vector>
+
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+
+#include "mvc/config/conf_file.hpp"
+#include "mvc/log/json_formatter.hpp"
+
+namespace mvc::log {
+namespace {
+
+constexpr const char* kTextPattern = "%Y/%m/%d %H:%M:%S.%e %-5l %-9n %v";
+
+using Routes = std::array<std::vector<spdlog::sink_ptr>, spdlog::level::n_levels>;
+
+// Sends each line to the destinations of its level. The destinations can be replaced while
+// loggers are in use, so the loggers handed out at start-up stay valid.
+class RoutingSink final : public spdlog::sinks::sink {
+public:
+    void log(const spdlog::details::log_msg& msg) override {
+        std::shared_lock lock(mutex_);
+        for (const auto& sink : routes_[msg.level]) sink->log(msg);
+    }
+    void flush() override {
+        std::shared_lock lock(mutex_);
+        for (const auto& sinks : routes_) {
+            for (const auto& sink : sinks) sink->flush();
+        }
+    }
+    // Every destination keeps its own format.
+    void set_pattern(const std::string&) override {}
+    void set_formatter(std::unique_ptr<spdlog::formatter>) override {}
+
+    void Replace(Routes routes) {
+        std::unique_lock lock(mutex_);
+        routes_ = std::move(routes);
+    }
+
+private:
+    std::shared_mutex mutex_;
+    Routes routes_;
+};
+
+struct Loggers {
+    std::shared_ptr<RoutingSink> levels = std::make_shared<RoutingSink>();
+    std::shared_ptr<RoutingSink> requests = std::make_shared<RoutingSink>();
+    spdlog::logger framework{"framework", levels};
+    spdlog::logger app{"app", levels};
+    spdlog::logger server{"server", levels};
+    spdlog::logger request{"request", requests};
+    std::mutex sinks_mutex;
+    std::map<std::string, spdlog::sink_ptr> sinks;  // by destination, so a file is opened once
+};
+
+Loggers& State() {
+    static Loggers* loggers = [] {
+        auto* created = new Loggers;  // never destroyed: lines may be written during exit
+        return created;
+    }();
+    return *loggers;
+}
+
+spdlog::sink_ptr MakeText(spdlog::sink_ptr sink) {
+    sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(kTextPattern));
+    return sink;
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// Resolves a destination text to a sink; nullptr for "off" or empty.
+spdlog::sink_ptr SinkFor(std::string destination, const std::filesystem::path& base_dir, bool report) {
+    if (destination.empty() || destination == "off") return nullptr;
+    auto& state = State();
+    std::filesystem::path file;
+    std::string key = destination;
+    if (destination != "stdout" && destination != "stderr") {
+        file = destination;
+        if (file.is_relative()) file = base_dir / file;
+        file = file.lexically_normal();
+        key = "file:" + file.string();
+    }
+    std::lock_guard lock(state.sinks_mutex);
+    if (auto found = state.sinks.find(key); found != state.sinks.end()) return found->second;
+    spdlog::sink_ptr sink;
+    if (destination == "stdout") {
+        sink = MakeText(std::make_shared<spdlog::sinks::stdout_sink_mt>());
+    } else if (destination == "stderr") {
+        sink = MakeText(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    } else {
+        sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string());
+        if (EndsWith(destination, "json")) {
+            sink->set_formatter(std::make_unique<JsonFormatter>());
+        } else {
+            sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(kTextPattern));
+        }
+    }
+    if (report) std::cerr << "Log destination added: " << key << '\n';
+    state.sinks.emplace(key, sink);
+    return sink;
+}
+
+struct LevelKey {
+    spdlog::level::level_enum level;
+    const char* name;
+};
+constexpr std::array<LevelKey, 6> kLevelKeys{{
+    {spdlog::level::trace, "trace"},
+    {spdlog::level::debug, "debug"},
+    {spdlog::level::info, "info"},
+    {spdlog::level::warn, "warn"},
+    {spdlog::level::err, "error"},
+    {spdlog::level::critical, "crit"},
+}};
+
+spdlog::level::level_enum LowestRouted(const Routes& routes) {
+    for (int level = spdlog::level::trace; level < spdlog::level::off; ++level) {
+        if (!routes[level].empty()) return static_cast<spdlog::level::level_enum>(level);
+    }
+    return spdlog::level::off;
+}
+
+void Apply(Routes levels, Routes requests) {
+    auto& state = State();
+    const auto lowest = LowestRouted(levels);
+    const auto lowest_request = LowestRouted(requests);
+    state.levels->Replace(std::move(levels));
+    state.requests->Replace(std::move(requests));
+    for (auto* logger : {&state.framework, &state.app, &state.server}) {
+        logger->set_level(lowest);
+        logger->flush_on(spdlog::level::warn);
+    }
+    state.request.set_level(lowest_request);
+}
+
+}  // namespace
+
+void ConfigureBootstrap() {
+    Routes levels;
+    auto err = SinkFor("stderr", {}, false);
+    for (auto level : {spdlog::level::info, spdlog::level::warn, spdlog::level::err, spdlog::level::critical}) {
+        levels[level].push_back(err);
+    }
+    Apply(std::move(levels), Routes{});
+}
+
+void Configure(const config::Config& config, const std::filesystem::path& base_dir, LogFlags flags) {
+    Routes levels;
+    const auto all = config.String("log.all.output");
+    for (const auto& [level, name] : kLevelKeys) {
+        auto own = config.String(std::string("log.") + name + ".output");
+        std::string destination = own ? *own : all.value_or("");
+        if (flags.test_mode) {
+            const bool quiet = level == spdlog::level::debug || level == spdlog::level::info ||
+                               level == spdlog::level::warn;
+            if (quiet) destination.clear();
+            if (level == spdlog::level::err || level == spdlog::level::critical) destination = "stderr";
+        }
+        if (auto sink = SinkFor(destination, base_dir, flags.report_destinations)) levels[level].push_back(sink);
+    }
+    Routes requests;
+    if (auto sink = SinkFor(config.StringOr("log.request.output", ""), base_dir, flags.report_destinations)) {
+        for (int level = spdlog::level::trace; level < spdlog::level::off; ++level) requests[level].push_back(sink);
+    }
+    Apply(std::move(levels), std::move(requests));
+}
+
+spdlog::logger& Framework() { return State().framework; }
+spdlog::logger& App() { return State().app; }
+spdlog::logger& Server() { return State().server; }
+spdlog::logger& Request() { return State().request; }
+
+void Flush() {
+    auto& state = State();
+    state.levels->flush();
+    state.requests->flush();
+}
+
+}  // namespace mvc::log
