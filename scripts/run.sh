@@ -12,7 +12,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUIZ_BUILD_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target quiz-server
 
 bash scripts/db.sh start dev
-trap 'bash scripts/db.sh stop dev' EXIT
+trap 'bash "$root/scripts/db.sh" stop dev' EXIT
 
 # Secrets are made on the first run and kept out of git; they are never printed.
 secrets=.local/secrets

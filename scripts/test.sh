@@ -10,7 +10,7 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZ_BUILD_TESTS=ON
 cmake --build build-test -j"$(nproc)"
 
 bash scripts/db.sh start test
-trap 'bash scripts/db.sh stop test' EXIT
+trap 'bash "$root/scripts/db.sh" stop test' EXIT
 QUIZ_TEST_DB_PASSWORD=$(cat .local/secrets/db-password-test)
 QUIZ_TEST_DB_SOCKET="$root/.local/db/test/mysqld.sock"
 QUIZ_TEST_DB_PORT="${QUIZ_DB_PORT:-3308}"

@@ -36,20 +36,30 @@ std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view text) {
     }
     if (text == "0") return std::chrono::nanoseconds{0};
     if (text.empty()) return std::nullopt;
-    constexpr long double kMax = static_cast<long double>(std::numeric_limits<std::int64_t>::max());
-    long double total = 0;
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    std::int64_t total = 0;
     while (!text.empty()) {
         std::size_t i = 0;
-        long double whole = 0;
-        while (i < text.size() && IsDigit(text[i])) whole = whole * 10 + (text[i++] - '0');
+        std::int64_t whole = 0;
+        bool overflow = false;
+        while (i < text.size() && IsDigit(text[i])) {
+            if (whole > (kMax - (text[i] - '0')) / 10) overflow = true;
+            if (!overflow) whole = whole * 10 + (text[i] - '0');
+            ++i;
+        }
         const bool had_whole = i > 0;
-        long double fraction = 0, scale = 1;
+        // The fraction keeps at most 18 digits; digits beyond cannot change a nanosecond count.
+        std::int64_t fraction = 0;
+        double scale = 1;
         bool had_fraction = false;
         if (i < text.size() && text[i] == '.') {
             ++i;
             while (i < text.size() && IsDigit(text[i])) {
-                fraction = fraction * 10 + (text[i++] - '0');
-                scale *= 10;
+                if (scale < 1e18) {
+                    fraction = fraction * 10 + (text[i] - '0');
+                    scale *= 10;
+                }
+                ++i;
                 had_fraction = true;
             }
         }
@@ -64,11 +74,14 @@ std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view text) {
         }
         if (!unit) return std::nullopt;
         text.remove_prefix(unit->name.size());
-        total += (whole + fraction / scale) * static_cast<long double>(unit->nanos);
-        if (total > kMax) return std::nullopt;
+        if (overflow || whole > kMax / unit->nanos) return std::nullopt;
+        std::int64_t value = whole * unit->nanos;
+        // Dividing the unit first keeps "1.05m" and "0.001s" exact.
+        value += static_cast<std::int64_t>(static_cast<double>(fraction) * (static_cast<double>(unit->nanos) / scale));
+        if (value < 0 || total > kMax - value) return std::nullopt;
+        total += value;
     }
-    const auto nanos = static_cast<std::int64_t>(total);
-    return std::chrono::nanoseconds{negative ? -nanos : nanos};
+    return std::chrono::nanoseconds{negative ? -total : total};
 }
 
 }  // namespace mvc::config

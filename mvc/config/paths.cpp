@@ -8,6 +8,13 @@ std::string TrimTrailingSlash(std::string_view path) {
     return std::string(path);
 }
 
+// An import path is always below the source root, even when written with a leading "/".
+std::string RelativeImport(std::string_view import_path) {
+    auto import = TrimTrailingSlash(import_path);
+    import.erase(0, import.find_first_not_of('/'));
+    return import;
+}
+
 }  // namespace
 
 std::filesystem::path CleanPath(std::string_view path) {
@@ -33,7 +40,7 @@ Paths Paths::Resolve(std::string_view src_path, std::string_view import_path,
 }
 
 std::filesystem::path Paths::ModuleDir(std::string_view import_path) const {
-    const auto import = TrimTrailingSlash(import_path);
+    const auto import = RelativeImport(import_path);
     if (auto mapped = package_paths.find(import); mapped != package_paths.end()) return CleanPath(mapped->second);
     return CleanPath((source_root / import).generic_string());
 }
