@@ -1,21 +1,110 @@
 #include "app/run.hpp"
 
+#include "app/controllers/admin.hpp"
+#include "app/controllers/app.hpp"
+#include "app/init.hpp"
+#include "mvc/app_state.hpp"
 #include "mvc/log/log.hpp"
+#include "mvc/modules/static_files/static_controller.hpp"
+#include "mvc/modules/test_runner/test_runner_controller.hpp"
 #include "mvc/startup/serve.hpp"
+#include "selfcheck/app_test.hpp"
 
 namespace app {
+namespace {
 
-void Register() {
+using mvc::Action;
+using mvc::ArgSpec;
+using mvc::Unbuilt;
+
+const ArgSpec kInteger(const char* name) { return {name, "integer"}; }
+const ArgSpec kText(const char* name) { return {name, "text"}; }
+const ArgSpec kRecord(const char* name, const char* record) { return {name, record}; }
+
+// Controllers whose actions are declared here with their arguments but not built yet; each is
+// replaced by its typed descriptor as it is built.
+mvc::ControllerDesc Pending(std::string controller, std::vector<std::pair<std::string, std::vector<ArgSpec>>> actions) {
+    mvc::ControllerDesc desc{controller, {}};
+    for (auto& [name, args] : actions) desc.actions.push_back(Unbuilt(controller, name, std::move(args)));
+    return desc;
+}
+
+}  // namespace
+
+void Register(mvc::AppState& app) {
     mvc::log::App().info("Starting the quiz server");
+    auto& table = app.actions;
+    table.Add(mvc::modules::DescribeStatic());
+    table.Add(mvc::modules::DescribeTestRunner());
+    table.Add({"Admin", {Action("Index", &AdminController::Index)}});
+    table.Add({"App", {Action("Index", &AppController::Index)}});
+    table.Add(Pending("JenisSoal", {{"Index", {}}}));
+    table.Add(Pending("Leaderboard", {
+        {"Index", {kInteger("ID_materi")}},
+        {"GetHighScore", {kInteger("ID_player"), kInteger("ID_materi")}},
+        {"Create", {kRecord("leaderboard", "Leaderboard")}},
+        {"Update", {kRecord("leaderboard", "Leaderboard")}},
+    }));
+    table.Add(Pending("Login", {{"Show", {}}, {"NewPassword", {kRecord("admin", "Login")}}}));
+    table.Add(Pending("Mahasiswa", {
+        {"Show", {}},
+        {"Index", {kText("email")}},
+        {"GetAdmin", {kText("email")}},
+        {"GetID", {kText("email")}},
+        {"GetPowerups", {kText("email")}},
+        {"GetCoin", {kText("email")}},
+        {"Create", {kRecord("mahasiswa", "Mahasiswa")}},
+        {"ChangePowerups", {kText("email"), kRecord("mahasiswa", "Mahasiswa")}},
+        {"ChangeCoin", {kText("email"), kRecord("mahasiswa", "Mahasiswa")}},
+        {"SetAsAdmin", {kInteger("id"), kRecord("mahasiswa", "Mahasiswa")}},
+        {"Delete", {kInteger("id")}},
+    }));
+    table.Add(Pending("MataKuliah", {
+        {"Index", {}},
+        {"IndexById", {kText("kode")}},
+        {"Create", {kRecord("mata_kuliah", "MataKuliah")}},
+        {"Update", {kText("kode"), kRecord("matkul", "MataKuliah")}},
+        {"Delete", {kText("kode")}},
+    }));
+    table.Add(Pending("Materi", {
+        {"Index", {kText("kodeMK")}},
+        {"IndexById", {kInteger("id_materi")}},
+        {"Create", {kRecord("materi", "Materi")}},
+        {"Update", {kInteger("id"), kRecord("materi", "Materi")}},
+        {"Delete", {kInteger("id")}},
+    }));
+    table.Add(Pending("PilihanJawaban", {
+        {"Index", {kInteger("ID_soal")}},
+        {"Create", {kRecord("pilihan", "PilihanJawaban"), kInteger("ID_soal")}},
+    }));
+    table.Add(Pending("Room", {
+        {"Index", {kInteger("ID_room")}},
+        {"IndexByMateri", {kInteger("ID_materi")}},
+        {"Create", {kRecord("room", "Room")}},
+        {"InsertPlayer", {kInteger("id"), kRecord("room", "Room")}},
+        {"ChangeKeyPlayer", {kInteger("id"), kRecord("room", "Room")}},
+        {"Delete", {kInteger("id")}},
+        {"DeleteByCode", {kText("kode")}},
+    }));
+    table.Add(Pending("Soal", {
+        {"GetSoalById", {kInteger("id")}},
+        {"Index", {kInteger("ID_materi"), kInteger("limit")}},
+        {"GetAll", {kInteger("ID_materi"), kInteger("limit")}},
+        {"Count", {kInteger("ID_materi")}},
+        {"Create", {kRecord("soal", "Soal")}},
+        {"Update", {kInteger("id"), kRecord("soal", "Soal")}},
+        {"Delete", {kInteger("id")}},
+    }));
+    app.suites.push_back(selfcheck::MakeAppTest());
+    app.start_hooks.push_back(mvc::modules::AnnounceTestRunner);
 }
 
 int Run(const mvc::startup::Environment& env, std::int64_t port) {
-    Register();
-    mvc::startup::Serve(env, port, [](const mvc::http::Request&, mvc::http::Response& response) {
-        response.status = 404;
-        response.headers.Set("Content-Type", "text/plain; charset=utf-8");
-        response.body = "Not Found";
-    });
+    mvc::AppState app;
+    app.env = &env;
+    app.stages = Pipeline(env.settings.watch);
+    Register(app);
+    mvc::startup::Serve(env, app, port);
     return 0;
 }
 

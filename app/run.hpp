@@ -2,9 +2,12 @@
 
 #include <cstdint>
 
-namespace mvc::startup {
+namespace mvc {
+struct AppState;
+namespace startup {
 struct Environment;
 }
+}  // namespace mvc
 
 namespace app {
 
@@ -12,7 +15,8 @@ namespace app {
 /// Throws mvc::config::StartupError when start-up cannot complete.
 int Run(const mvc::startup::Environment& env, std::int64_t port);
 
-/// Announces the start and registers the controllers with their actions.
-void Register();
+/// Announces the start, registers every controller with its actions (the action table) and the
+/// self-check suite.
+void Register(mvc::AppState& app);
 
 }  // namespace app

@@ -2,13 +2,16 @@
 
 #include <iostream>
 
+#include <openssl/rand.h>
+
 #include "mvc/log/log.hpp"
+#include "mvc/pipeline/handler.hpp"
 #include "mvc/startup/listen_address.hpp"
 
 namespace mvc::startup {
+namespace {
 
-bool Serve(const Environment& env, std::int64_t port_option, http::Handler handler) {
-    const auto& settings = env.settings;
+http::ServerOptions ServerOptionsFor(const config::Settings& settings, std::int64_t port_option) {
     http::ServerOptions options;
     options.listen = ComputeListenAddress(port_option, settings);
     options.tls = settings.http_ssl;
@@ -19,15 +22,69 @@ bool Serve(const Environment& env, std::int64_t port_option, http::Handler handl
     options.max_body_size = settings.max_request_size;
     options.workers = static_cast<std::size_t>(settings.workers);
     options.cancel_timeout = settings.cancel_timeout;
+    return options;
+}
 
-    http::Server server(options, std::move(handler));
+std::string RandomKey() {
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw config::StartupError("No random source for the session key");
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned char byte : bytes) {
+        key += kHex[byte >> 4];
+        key += kHex[byte & 0xF];
+    }
+    return key;
+}
+
+void LoadRoutes(const Environment& env, AppState& app) {
+    routing::RouteSources sources;
+    sources.app_root = env.settings.app_root;
+    sources.actions = &app.actions;
+    sources.module_dir = [&env](std::string_view name) -> std::optional<std::filesystem::path> {
+        if (const auto* module = env.Module(name)) return module->dir;
+        return std::nullopt;
+    };
+    try {
+        app.routes = routing::RouteTable::Load(env.paths.conf / "routes", sources);
+    } catch (const routing::RoutesError& e) {
+        throw config::StartupError(e.what(), config::StartupError::Severity::kError);
+    }
+}
+
+}  // namespace
+
+bool Serve(const Environment& env, AppState& app, std::int64_t port_option) {
+    app.env = &env;
+    const auto options = ServerOptionsFor(env.settings, port_option);
+
+    // Start hooks: date layouts, content types, routes, session key, then the application's own.
+    app.bind_options = {env.settings.format_datetime, env.settings.format_date, env.settings.params_max_index};
+    app.mime_types = MimeTypes::Load(env.paths.framework / "conf" / "mime-types.conf");
+    LoadRoutes(env, app);
+    app.session_secret = env.settings.secret;
+    if (app.session_secret.empty()) {
+        app.session_secret = RandomKey();
+        log::Framework().warn("app.secret is empty: sessions are signed with a key made at start-up "
+                              "and will not survive a restart");
+    }
+    for (const auto& hook : app.start_hooks) hook(app);
+
+    app.templates = std::make_unique<templates::TemplateStore>(env.template_dirs);
+    app.templates->Load();
+    if (env.settings.watch && env.settings.watch_templates) app.templates->Watch();
+
+    http::Server server(options, [&app](const http::Request& request, http::Response& response) {
+        HandleRequest(app, request, response);
+    });
     server.HandleStopSignals();
     try {
         server.Listen();
     } catch (const http::ListenError& e) {
         throw config::StartupError(std::string("Failed to listen: ") + e.what());
     }
-    std::cout << "Listening on " << server.BoundAddress() << (options.tls ? " (TLS)" : "") << "..." << std::endl;
+    app.listen_address = server.BoundAddress();
+    std::cout << "Listening on " << app.listen_address << (options.tls ? " (TLS)" : "") << "..." << std::endl;
     auto outcome = server.Serve();
     log::Server().warn("Server exiting: {}", outcome.reason);
     std::cerr << "\nQuiz server stopped normally.\n" << std::endl;

@@ -114,6 +114,31 @@ Finished RunToEnd(const std::vector<std::string>& args, std::chrono::millisecond
 TempDeployment::TempDeployment() : root_(MakeTempDir("quiz-deploy-")) {
     std::filesystem::create_directories(root_ / "framework" / "conf");
     std::filesystem::create_directories(root_ / "quiz" / "conf");
+    Write("quiz/conf/routes", "");
+}
+
+void TempDeployment::CopySample(const std::map<std::string, std::string>& overrides) const {
+    const std::filesystem::path sample = std::filesystem::path(QUIZ_SOURCE_DIR) / "deploy";
+    for (const char* part : {"framework", "modules", "quiz"}) {
+        std::filesystem::remove_all(root_ / part);
+        std::filesystem::copy(sample / part, root_ / part, std::filesystem::copy_options::recursive);
+    }
+    std::istringstream conf(ReadFile(root_ / "quiz" / "conf" / "app.conf"));
+    std::string rewritten;
+    for (const auto& [key, value] : overrides) rewritten += key + " = " + value + "\n";
+    for (std::string line; std::getline(conf, line);) {
+        bool overridden = false;
+        for (const auto& [key, value] : overrides) {
+            auto start = line.find_first_not_of(" \t");
+            if (start != std::string::npos && line.compare(start, key.size(), key) == 0) {
+                auto rest = line.find_first_not_of(" \t", start + key.size());
+                overridden = rest != std::string::npos && (line[rest] == '=' || line[rest] == ':');
+            }
+            if (overridden) break;
+        }
+        if (!overridden) rewritten += line + "\n";
+    }
+    Write("quiz/conf/app.conf", rewritten);
 }
 
 TempDeployment::~TempDeployment() {

@@ -60,6 +60,10 @@ public:
     std::filesystem::path Base() const { return root_ / "quiz"; }
     /// Writes a file relative to the root, creating directories.
     void Write(const std::string& relative, const std::string& content) const;
+    /// Copies the sample deployment (deploy/: framework, modules, quiz) into this tree, then sets
+    /// `overrides` in its app.conf: every line of such a key is dropped and the key is set once
+    /// before the first section.
+    void CopySample(const std::map<std::string, std::string>& overrides = {}) const;
     /// The options that point quiz-server at this tree.
     std::vector<std::string> Options(const std::string& run_mode = "") const;
 

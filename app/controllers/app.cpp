@@ -1,0 +1,7 @@
+#include "app/controllers/app.hpp"
+
+namespace app {
+
+mvc::Result AppController::Index() { return Render(); }
+
+}  // namespace app

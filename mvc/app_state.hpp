@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "mvc/action/action_table.hpp"
+#include "mvc/binding/form_binding.hpp"
+#include "mvc/results/mime_types.hpp"
+#include "mvc/routing/routes.hpp"
+#include "mvc/templates/template_store.hpp"
+#include "mvc/testing/suite.hpp"
+
+namespace mvc {
+
+class Stage;
+
+namespace startup {
+struct Environment;
+}
+
+/// Everything requests share: built once at start-up, read-only while serving (the template
+/// store reloads itself under its own lock).
+struct AppState {
+    const startup::Environment* env = nullptr;
+    ActionTable actions;
+    testing::SuiteRegistry suites;
+    routing::RouteTable routes;
+    MimeTypes mime_types;
+    std::unique_ptr<templates::TemplateStore> templates;
+    BindOptions bind_options;    ///< date layouts and list index limit
+    std::string session_secret;  ///< app.secret, or a random key made at start-up
+    std::string listen_address;  ///< host:port or socket path actually listened on
+    std::span<const Stage* const> stages;  ///< the pipeline, in order
+    /// Run once before serving, after the routes are loaded (for example a module's greeting).
+    std::vector<std::function<void(const AppState&)>> start_hooks;
+};
+
+}  // namespace mvc
