@@ -2,6 +2,8 @@
 
 #include "app/controllers/admin.hpp"
 #include "app/controllers/app.hpp"
+#include "app/controllers/jenis_soal.hpp"
+#include "app/controllers/pilihan_jawaban.hpp"
 #include "app/init.hpp"
 #include "mvc/app_state.hpp"
 #include "mvc/log/log.hpp"
@@ -38,7 +40,7 @@ void Register(mvc::AppState& app) {
     table.Add(mvc::modules::DescribeTestRunner());
     table.Add({"Admin", {Action("Index", &AdminController::Index)}});
     table.Add({"App", {Action("Index", &AppController::Index)}});
-    table.Add(Pending("JenisSoal", {{"Index", {}}}));
+    table.Add({"JenisSoal", {Action("Index", &JenisSoalController::Index)}});
     table.Add(Pending("Leaderboard", {
         {"Index", {kInteger("ID_materi")}},
         {"GetHighScore", {kInteger("ID_player"), kInteger("ID_materi")}},
@@ -73,10 +75,10 @@ void Register(mvc::AppState& app) {
         {"Update", {kInteger("id"), kRecord("materi", "Materi")}},
         {"Delete", {kInteger("id")}},
     }));
-    table.Add(Pending("PilihanJawaban", {
-        {"Index", {kInteger("ID_soal")}},
-        {"Create", {kRecord("pilihan", "PilihanJawaban"), kInteger("ID_soal")}},
-    }));
+    table.Add({"PilihanJawaban", {
+        Action("Index", &PilihanJawabanController::Index, {"ID_soal"}),
+        Action("Create", &PilihanJawabanController::Create, {"pilihan", "ID_soal"}),
+    }});
     table.Add(Pending("Room", {
         {"Index", {kInteger("ID_room")}},
         {"IndexByMateri", {kInteger("ID_materi")}},

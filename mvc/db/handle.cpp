@@ -1,7 +1,9 @@
 #include "mvc/db/handle.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <mutex>
+#include <set>
 
 #include <mysql.h>
 
@@ -39,6 +41,19 @@ unsigned SecondsOption(const Dsn& dsn, std::string_view name) {
         return 0;
     }
     return seconds;
+}
+
+// Options this client understands; others are ignored, with one warning per name per process.
+void WarnUnknownOptions(const Dsn& dsn) {
+    static constexpr std::string_view kKnown[] = {"timeout", "readTimeout", "writeTimeout", "tls",
+                                                  "tls-ca",  "charset",     "collation"};
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> warned;
+    for (const auto& [name, value] : dsn.options) {
+        if (std::find(std::begin(kKnown), std::end(kKnown), name) != std::end(kKnown)) continue;
+        std::lock_guard lock(mutex);
+        if (warned.insert(name).second) log::App().warn("Ignoring unknown database option {}", name);
+    }
 }
 
 }  // namespace
@@ -82,6 +97,7 @@ struct ResultSet::State {
 
 std::unique_ptr<Connection> Handle::Impl::Connect(Error::Kind kind) const {
     InitLibrary();
+    WarnUnknownOptions(dsn);
     auto connection = std::make_unique<Connection>();
     connection->mysql.reset(mysql_init(nullptr));
     MYSQL* mysql = connection->mysql.get();

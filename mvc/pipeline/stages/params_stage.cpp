@@ -2,6 +2,7 @@
 
 #include "mvc/app_state.hpp"
 #include "mvc/log/log.hpp"
+#include "mvc/params/multipart.hpp"
 #include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/startup/environment.hpp"
@@ -38,6 +39,12 @@ void ParamsStage::Run(Context& cx, Chain rest) const {
         } else {
             cx.params.json_body = request.body;
         }
+    } else if (type == "multipart/form-data") {
+        const auto boundary = MultipartBoundary(request.headers.Value("Content-Type"));
+        const auto memory = static_cast<std::size_t>(std::max<std::int64_t>(settings.multipart_max_mib, 0)) << 20;
+        if (!boundary || !ParseMultipart(request.body, *boundary, memory, cx.params.form, cx.params.files)) {
+            log::Framework().warn("Malformed multipart body ignored");
+        }
     } else if (type == "application/x-www-form-urlencoded") {
         const auto limit = settings.max_request_size > 0 ? settings.max_request_size : kDefaultFormLimit;
         ValueMap body_values;
@@ -58,6 +65,11 @@ void ParamsStage::Run(Context& cx, Chain rest) const {
         }
     }
     cx.params.Merge();
+    // Uploaded parts spilled to temporary files do not outlive the request, however it ends.
+    struct RemoveUploads {
+        const Params& params;
+        ~RemoveUploads() { RemoveTemporaryFiles(params.files); }
+    } remove_uploads{cx.params};
     rest(cx);
 }
 

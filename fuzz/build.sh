@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer into
+# fuzz/build/. Installs the Debian packages it needs when they are missing.
+# Usage: fuzz/build.sh [target...]   (default: every *_fuzz.cpp)
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+out="$here/build"
+
+# Installs the Debian packages given that are not installed yet.
+ensure_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  echo "installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+ensure_packages clang-14 libclang-rt-14-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
+
+# clang 14 is preferred. It does not accept a lambda capturing a structured binding (a C++20
+# feature that clang supports from version 16), which mvc/record/json_decode.hpp uses; when the
+# decoder does not compile with it, clang 16 (also a Debian package) is used instead.
+# FUZZ_CXX=<compiler> skips the choice.
+if [ -n "${FUZZ_CXX:-}" ]; then
+  cxx=$FUZZ_CXX
+elif clang++-14 -std=c++20 -fsyntax-only -DSPDLOG_FMT_EXTERNAL -I"$root" "$root/mvc/record/json_decode.cpp" 2>/dev/null; then
+  cxx=clang++-14
+else
+  echo "clang++-14 cannot compile mvc/record/json_decode.cpp; using clang++-16"
+  ensure_packages clang-16 libclang-rt-16-dev
+  cxx=clang++-16
+fi
+echo "compiler: $cxx"
+flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer
+       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+       -DSPDLOG_COMPILED_LIB -DSPDLOG_FMT_EXTERNAL -I"$root")
+
+# The framework and model sources the targets reach (parsing, binding, decoding, writing, and
+# the logging the binder warns through).
+sources=(
+  mvc/params/params.cpp mvc/params/multipart.cpp mvc/http/message.cpp
+  mvc/json/parse.cpp mvc/json/writer.cpp
+  mvc/record/json_decode.cpp mvc/record/instant.cpp
+  mvc/binding/form_binding.cpp mvc/binding/bind.cpp
+  mvc/log/log.cpp mvc/log/json_formatter.cpp mvc/config/conf_file.cpp
+)
+for f in "$root"/models/*.cpp; do sources+=("models/$(basename "$f")"); done
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  targets=()
+  for f in "$here"/*_fuzz.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
+
+mkdir -p "$out/obj"
+# An object is stale when missing, older than this script, or older than any file it was built from.
+stale() {
+  local o=$1 dep
+  [ -f "$o" ] && [ -f "$o.d" ] && [ "$here/build.sh" -ot "$o" ] || return 0
+  for dep in $(sed -e 's/^[^:]*://' -e 's/\\$//' "$o.d"); do
+    [ "$dep" -nt "$o" ] && return 0
+  done
+  return 1
+}
+# The shared sources are compiled once (with fuzzer coverage instrumentation, without a main).
+objects=()
+for s in "${sources[@]}"; do
+  o="$out/obj/${s//\//_}.o"
+  if stale "$o"; then
+    echo "compile $s"
+    "$cxx" "${flags[@]/-fsanitize=fuzzer,/-fsanitize=fuzzer-no-link,}" -MMD -MF "$o.d" -c "$root/$s" -o "$o"
+  fi
+  objects+=("$o")
+done
+
+for t in "${targets[@]}"; do
+  echo "build $t"
+  "$cxx" "${flags[@]}" "$here/$t.cpp" "${objects[@]}" -o "$out/$t" -lspdlog -lfmt -lpthread
+done
+echo "targets in $out"
