@@ -121,7 +121,10 @@ std::string SameSiteLocation(std::string_view path, std::string_view query) {
     const auto first = path.find_first_not_of("/\\");
     std::string location = "/";
     if (first != std::string_view::npos) location += path.substr(first);
-    if (!query.empty()) location += "?" + std::string(query);
+    if (!query.empty()) {
+        location += '?';
+        location += query;
+    }
     return location;
 }
 
