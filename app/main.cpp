@@ -38,5 +38,9 @@ int main(int argc, char** argv) {
         }
         mvc::log::Flush();
         return 1;
+    } catch (const std::exception& e) {
+        mvc::log::Framework().critical("Start-up failed: {}", e.what());
+        mvc::log::Flush();
+        return 1;
     }
 }

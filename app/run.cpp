@@ -1,5 +1,7 @@
 #include "app/run.hpp"
 
+#include <memory>
+
 #include "app/controllers/admin.hpp"
 #include "app/controllers/app.hpp"
 #include "app/controllers/jenis_soal.hpp"
@@ -102,11 +104,15 @@ void Register(mvc::AppState& app) {
 }
 
 int Run(const mvc::startup::Environment& env, std::int64_t port) {
-    mvc::AppState app;
-    app.env = &env;
-    app.stages = Pipeline(env.settings.watch);
-    Register(app);
-    mvc::startup::Serve(env, app, port);
+    auto app = std::make_unique<mvc::AppState>();
+    app->env = &env;
+    app->stages = Pipeline(env.settings.watch);
+    Register(*app);
+    if (!mvc::startup::Serve(env, *app, port)) {
+        // Requests that outlived the stop deadline still use the shared state: it stays until the
+        // process ends.
+        static_cast<void>(app.release());
+    }
     return 0;
 }
 

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Time from process start to the first answered request (GET / of the sample deployment),
 # database excluded: the landing page touches no database. Prints each run and the median.
-# Usage: bench/startup.sh [runs]   (builds the Release binary in build/ first)
+# Usage: bench/startup.sh [runs]   (builds the Release binary in build-release/ first)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-20}
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DQUIZ_BUILD_TESTS=OFF >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target quiz-server >/dev/null
+cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DQUIZ_BUILD_TESTS=OFF >/dev/null
+cmake --build "$root/build-release" -j"$(nproc)" --target quiz-server >/dev/null
 port=9471
 times=()
 for ((i = 1; i <= runs; i++)); do
   start=$(date +%s%N)
-  "$root/build/quiz-server" -srcPath "$root/deploy" -importPath quiz -port "$port" >/dev/null 2>&1 &
+  "$root/build-release/quiz-server" -srcPath "$root/deploy" -importPath quiz -port "$port" >/dev/null 2>&1 &
   pid=$!
   until curl -fs -o /dev/null "http://127.0.0.1:$port/"; do sleep 0.001; done
   end=$(date +%s%N)

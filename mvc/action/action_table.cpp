@@ -1,19 +1,19 @@
 #include "mvc/action/action_table.hpp"
 
-#include "mvc/http/headers.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc {
 
 const ActionDesc* ControllerDesc::Find(std::string_view action) const {
     for (const auto& desc : actions) {
-        if (http::EqualsIgnoreCase(desc.name, action)) return &desc;
+        if (ascii::EqualsIgnoreCase(desc.name, action)) return &desc;
     }
     return nullptr;
 }
 
 const ControllerDesc* ActionTable::FindController(std::string_view name) const {
     for (const auto& controller : controllers_) {
-        if (http::EqualsIgnoreCase(controller.name, name)) return &controller;
+        if (ascii::EqualsIgnoreCase(controller.name, name)) return &controller;
     }
     return nullptr;
 }

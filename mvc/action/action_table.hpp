@@ -88,29 +88,43 @@ struct NotBuiltError : std::logic_error {
     using std::logic_error::logic_error;
 };
 
+/// The request-parameter names of an action's arguments: exactly one per argument, or the call
+/// does not compile.
+template <std::size_t N>
+struct ArgNames {
+    std::array<std::string_view, N> names{};
+
+    constexpr ArgNames()
+        requires(N == 0)
+    = default;
+    template <class... S>
+        requires(sizeof...(S) == N && (std::is_convertible_v<S, std::string_view> && ...))
+    constexpr ArgNames(S... given) : names{std::string_view(given)...} {}
+};
+
 /// Describes an action implemented by `fn` of controller C. The argument names are the
 /// request-parameter names, one per parameter of `fn` (checked at compile time); the types come
 /// from the signature.
 template <class C, class... A>
 ActionDesc Action(std::string name, Result (C::*fn)(A...),
-                  std::array<std::string_view, sizeof...(A)> arg_names = {},
+                  ArgNames<sizeof...(A)> arg_names = {},
                   std::vector<RenderArgs> render_args = {}) {
     static_assert(std::is_base_of_v<Controller, C>, "actions belong to a class derived from mvc::Controller");
     ActionDesc desc;
     desc.name = std::move(name);
     std::size_t i = 0;
-    ((desc.args.push_back({std::string(arg_names[i++]), std::string(ArgTypeName<std::decay_t<A>>())})), ...);
+    ((desc.args.push_back({std::string(arg_names.names[i++]), std::string(ArgTypeName<std::decay_t<A>>())})), ...);
     desc.render_args = std::move(render_args);
 // GCC 12 warns that the controller "may be used uninitialized" when it calls through a member
 // function pointer: it reads the would-be virtual slot. The controller is fully constructed.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-    desc.invoke = [fn, arg_names](Context& cx) -> Result {
+    desc.invoke = [fn, names = arg_names.names](Context& cx) -> Result {
         C controller{};
         controller.Attach(cx);
         return [&]<std::size_t... I>(std::index_sequence<I...>) {
             // Braced initialisation binds the arguments in table order.
-            std::tuple<std::decay_t<A>...> args{Bind<std::decay_t<A>>(cx, arg_names[I])...};
+            std::tuple<std::decay_t<A>...> args{Bind<std::decay_t<A>>(cx, names[I])...};
             return std::invoke(fn, controller, std::move(std::get<I>(args))...);
         }(std::index_sequence_for<A...>{});
     };

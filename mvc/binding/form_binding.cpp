@@ -1,11 +1,11 @@
 #include "mvc/binding/form_binding.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <limits>
 
 #include "mvc/binding/bind.hpp"
 #include "mvc/log/log.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc {
 namespace {
@@ -58,7 +58,6 @@ void BindValue(const ValueMap& values, const BindOptions&, std::string_view name
     out = 0;
     if (!text || text->empty()) return;
     std::string_view digits = *text;
-    if (digits.front() == '+') digits.remove_prefix(1);
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
         out = 0;
@@ -70,10 +69,8 @@ void BindValue(const ValueMap& values, const BindOptions&, std::string_view name
     const auto* text = FirstText(values, name);
     out = false;
     if (!text) return;
-    std::string flag = *text;
-    flag.erase(0, flag.find_first_not_of(" \t\r\n"));
-    flag.erase(flag.find_last_not_of(" \t\r\n") + 1);
-    std::transform(flag.begin(), flag.end(), flag.begin(), [](unsigned char c) { return std::tolower(c); });
+    // Unlike ascii::kWhiteSpace, VT and FF are not stripped.
+    const std::string flag = ascii::ToLower(ascii::Trim(*text, " \t\r\n"));
     out = !(flag.empty() || flag == "0" || flag == "f" || flag == "0.0" || flag == "off" || flag == "false");
 }
 

@@ -4,34 +4,21 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include "mvc/fs/read_file.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc::config {
 namespace {
 
 constexpr int kMaxReplacements = 200;
-constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimRight(std::string_view text)
-{
-    const auto end = text.find_last_not_of(kWhiteSpace);
-    return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
-}
-
-std::string_view Trim(std::string_view text)
-{
-    const auto begin = text.find_first_not_of(kWhiteSpace);
-    return begin == std::string_view::npos ? std::string_view{} : TrimRight(text.substr(begin));
-}
 
 std::string_view CutComment(std::string_view line)
 {
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-        if (IsBlank(line[i]) && (line[i + 1] == ';' || line[i + 1] == '#')) {
+        if (ascii::IsBlank(line[i]) && (line[i + 1] == ';' || line[i + 1] == '#')) {
             return line.substr(0, i);
         }
     }
@@ -94,18 +81,11 @@ bool ExpandReferences(std::string& value, std::string_view open, std::string_vie
     }
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::optional<bool> ToFlag(std::string_view text)
 {
     constexpr std::string_view kTrue[] = {"t", "true", "y", "yes", "on", "1"};
     constexpr std::string_view kFalse[] = {"f", "false", "n", "no", "off", "0"};
-    const auto matches = [text](std::string_view word) { return EqualsIgnoringCase(text, word); };
+    const auto matches = [text](std::string_view word) { return ascii::EqualsIgnoreCase(text, word); };
     if (std::any_of(std::begin(kTrue), std::end(kTrue), matches)) {
         return true;
     }
@@ -153,31 +133,31 @@ ConfFile ConfFile::Parse(std::string_view text)
             original.remove_suffix(1);
         }
 
-        const std::string_view line = TrimRight(CutComment(original));
+        const std::string_view line = ascii::TrimRight(CutComment(original), ascii::kWhiteSpace);
         if (line.empty() || line.front() == '#' || line.front() == ';') {
             continue;
         }
         if (line.front() == '[' && line.back() == ']') {
-            const std::string_view name = Trim(line.substr(1, line.size() - 2));
+            const std::string_view name = ascii::TrimWhiteSpace(line.substr(1, line.size() - 2));
             in_named_section = !name.empty();
             section = name.empty() ? std::string(kDefaultSection) : std::string(name);
             file.sections_[section];
             last_value = nullptr;
             continue;
         }
-        if (IsBlank(line.front())) {
+        if (ascii::IsBlank(line.front())) {
             if (!in_named_section || last_value == nullptr) {
                 FailAtLine(number, original);
             }
-            last_value->append("\n").append(Trim(line));
+            last_value->append("\n").append(ascii::TrimWhiteSpace(line));
             continue;
         }
         const auto separator = line.find_first_of("=:");
         if (separator == std::string_view::npos || separator == 0) {
             FailAtLine(number, original);
         }
-        std::string& value = file.sections_[section][std::string(Trim(line.substr(0, separator)))];
-        value = std::string(Trim(line.substr(separator + 1)));
+        std::string& value = file.sections_[section][std::string(ascii::TrimWhiteSpace(line.substr(0, separator)))];
+        value = std::string(ascii::TrimWhiteSpace(line.substr(separator + 1)));
         last_value = &value;
     }
     return file;
@@ -193,15 +173,11 @@ std::optional<ConfFile> ConfFile::Load(const std::filesystem::path& path)
     if (error || std::filesystem::is_directory(status)) {
         throw std::runtime_error("cannot read " + path.string());
     }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
+    const auto content = fs::ReadFile(path);
+    if (!content) {
         throw std::runtime_error("cannot read " + path.string());
     }
-    const std::string content{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (stream.bad()) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    return Parse(content);
+    return Parse(*content);
 }
 
 void ConfFile::Merge(const ConfFile& later)

@@ -29,7 +29,8 @@ Settings Settings::Read(const Config& config) {
     s.max_request_size = config.IntOr("http.maxrequestsize", s.max_request_size);
     s.multipart_max_mib = config.IntOr("server.request.max.multipart.filesize", s.multipart_max_mib);
     s.workers = config.IntOr("server.workers", s.workers);
-    if (s.workers < 1) s.workers = 1;
+    // At least two: the self-check's request to the service itself needs a second worker.
+    if (s.workers < 2) s.workers = 2;
 
     s.cancel_timeout = Seconds(config, "app.cancel.timeout", s.cancel_timeout.count());
     s.behind_proxy = config.BoolOr("app.behind.proxy", s.behind_proxy);

@@ -195,6 +195,17 @@ std::string Handle::Impl::Expand(MYSQL* mysql, std::string_view sql, const std::
             out += c;
             continue;
         }
+        // A "?" inside a comment is no placeholder: comments are copied as they are.
+        const bool line_comment =
+            c == '#' || (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-' &&
+                         (i + 2 == sql.size() || static_cast<unsigned char>(sql[i + 2]) <= ' '));
+        if (line_comment || (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*')) {
+            const auto end = line_comment ? sql.find('\n', i) : sql.find("*/", i + 2);
+            const auto stop = end == std::string_view::npos ? sql.size() : end + (line_comment ? 0 : 2);
+            out.append(sql.substr(i, stop - i));
+            i = stop - 1;
+            continue;
+        }
         if (c != '?') {
             out += c;
             continue;

@@ -7,9 +7,8 @@
 
 #include <zlib.h>
 
-#include "mvc/http/headers.hpp"
 #include "mvc/http/message.hpp"
-#include "mvc/pipeline/context.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc::http {
 namespace {
@@ -24,13 +23,6 @@ constexpr std::array<std::string_view, 11> kCompressibleTypes{
 constexpr int kZlibWindowBits = 15;
 constexpr int kGzipWindowBits = 15 + 16;
 
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 std::optional<double> ParseQuality(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     double quality = 0;
@@ -41,9 +33,9 @@ std::optional<double> ParseQuality(std::string_view text) {
 
 // Applies one named coding to the selection; "*" is handled by the caller.
 void Select(std::string_view name, Coding& chosen) {
-    if (EqualsIgnoreCase(name, "gzip")) {
+    if (ascii::EqualsIgnoreCase(name, "gzip")) {
         chosen = Coding::kGzip;
-    } else if (EqualsIgnoreCase(name, "deflate") && chosen != Coding::kGzip) {
+    } else if (ascii::EqualsIgnoreCase(name, "deflate") && chosen != Coding::kGzip) {
         chosen = Coding::kDeflate;
     }
 }
@@ -64,12 +56,12 @@ Coding ChooseCoding(std::string_view accept_encoding) {
     double chosen_quality = 0;
     while (!accept_encoding.empty()) {
         const auto comma = accept_encoding.find(',');
-        const std::string_view entry = Trim(accept_encoding.substr(0, comma));
+        const std::string_view entry = ascii::TrimBlanks(accept_encoding.substr(0, comma));
         accept_encoding =
             comma == std::string_view::npos ? std::string_view{} : accept_encoding.substr(comma + 1);
 
         const auto semicolon = entry.find(';');
-        const std::string_view name = Trim(entry.substr(0, semicolon));
+        const std::string_view name = ascii::TrimBlanks(entry.substr(0, semicolon));
         if (semicolon == std::string_view::npos) {
             if (name == "*") return Coding::kGzip;
             const Coding before = chosen;
@@ -77,7 +69,7 @@ Coding ChooseCoding(std::string_view accept_encoding) {
             if (chosen != before) chosen_quality = 1;
             continue;
         }
-        const std::string_view parameter = Trim(entry.substr(semicolon + 1));
+        const std::string_view parameter = ascii::TrimBlanks(entry.substr(semicolon + 1));
         if (parameter.substr(0, 2) != "q=") continue;
         const auto quality = ParseQuality(parameter.substr(2));
         if (!quality || *quality <= 0 || *quality < chosen_quality) continue;
@@ -94,9 +86,9 @@ Coding ChooseCoding(std::string_view accept_encoding) {
 }
 
 bool IsCompressible(std::string_view content_type) {
-    const std::string_view media_type = Trim(content_type.substr(0, content_type.find(';')));
+    const std::string_view media_type = ascii::TrimBlanks(content_type.substr(0, content_type.find(';')));
     return std::any_of(kCompressibleTypes.begin(), kCompressibleTypes.end(),
-                       [&](std::string_view type) { return EqualsIgnoreCase(type, media_type); });
+                       [&](std::string_view type) { return ascii::EqualsIgnoreCase(type, media_type); });
 }
 
 std::optional<std::string> Compress(Coding coding, std::string_view body) {
@@ -144,9 +136,3 @@ void CompressResponse(Response& response, Coding coding) {
 }
 
 }  // namespace mvc::http
-
-namespace mvc {
-
-void ApplyCompression(Context& cx) { http::CompressResponse(cx.response, cx.compress); }
-
-}  // namespace mvc

@@ -4,11 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace mvc {
-
-struct Context;
-
-namespace http {
+namespace mvc::http {
 
 struct Response;
 
@@ -42,10 +38,4 @@ std::optional<std::string> Compress(Coding coding, std::string_view body);
 /// Accept-Encoding" added. Otherwise, or when the compressor fails, the response is unchanged.
 void CompressResponse(Response& response, Coding coding);
 
-}  // namespace http
-
-/// Applies the compression stage's choice (cx.compress) to cx.response, as CompressResponse
-/// does. The request handler calls it after WriteResult.
-void ApplyCompression(Context& cx);
-
-}  // namespace mvc
+}  // namespace mvc::http

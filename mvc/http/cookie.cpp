@@ -6,16 +6,10 @@
 #include <fmt/format.h>
 
 #include "mvc/http/message.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc::http {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 bool IsCookieValueByte(char c) {
     return c >= 0x20 && c < 0x7f && c != '"' && c != ';' && c != '\\';
@@ -120,8 +114,8 @@ CookieMap ParseCookies(const Headers& headers) {
             line = semicolon == std::string_view::npos ? std::string_view{} : line.substr(semicolon + 1);
             const auto equals = pair.find('=');
             if (equals == std::string_view::npos) continue;
-            const std::string_view name = Trim(pair.substr(0, equals));
-            std::string_view value = Trim(pair.substr(equals + 1));
+            const std::string_view name = ascii::TrimBlanks(pair.substr(0, equals));
+            std::string_view value = ascii::TrimBlanks(pair.substr(equals + 1));
             if (name.empty()) continue;
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
                 value = value.substr(1, value.size() - 2);

@@ -8,9 +8,6 @@
 
 namespace mvc::http {
 
-/// Compares two header names (or other ASCII tokens) without regard to letter case.
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-
 /// An ordered list of header fields; names compare without regard to case, repeated names are kept.
 class Headers {
 public:

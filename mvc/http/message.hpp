@@ -16,6 +16,7 @@ struct Request {
     std::string query;           ///< the target's query string, without "?"
     Headers headers;
     std::string body;
+    bool body_over_limit = false;  ///< the body exceeded the size limit and was not read (body empty)
     std::string remote_address;  ///< the peer's address, without port
     bool tls = false;
     unsigned version = 11;       ///< 10 or 11

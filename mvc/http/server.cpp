@@ -17,6 +17,7 @@
 #include <boost/beast/ssl.hpp>
 
 #include "mvc/log/log.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc::http {
 namespace {
@@ -34,13 +35,6 @@ using UnixStream = beast::basic_stream<local>;
 
 std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
 
-std::string Trim(beast::string_view boost_text) {
-    auto text = View(boost_text);
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return std::string(text);
-}
-
 // Framing that the parser accepts but that would let a request be read two ways: answered 400.
 bool AmbiguousFraming(const bhttp::request_parser<bhttp::string_body>& parser) {
     const auto& head = parser.get();
@@ -48,12 +42,15 @@ bool AmbiguousFraming(const bhttp::request_parser<bhttp::string_body>& parser) {
     const auto lengths = head.count(bhttp::field::content_length);
     if (encodings > 0 && lengths > 0) return true;
     if (encodings > 1) return true;
-    if (encodings == 1 && !EqualsIgnoreCase(Trim(head[bhttp::field::transfer_encoding]), "chunked")) return true;
+    if (encodings == 1 &&
+        !ascii::EqualsIgnoreCase(ascii::TrimBlanks(View(head[bhttp::field::transfer_encoding])), "chunked")) {
+        return true;
+    }
     if (lengths > 1) {
         auto range = head.equal_range(bhttp::field::content_length);
-        std::string first = Trim(range.first->value());
+        const std::string_view first = ascii::TrimBlanks(View(range.first->value()));
         for (auto it = range.first; it != range.second; ++it) {
-            if (Trim(it->value()) != first) return true;
+            if (ascii::TrimBlanks(View(it->value())) != first) return true;
         }
     }
     return false;
@@ -82,11 +79,13 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     std::list<std::weak_ptr<Connection>> connections;
     std::size_t open_connections = 0;
     bool stopping = false;
+    bool give_up = false;  // stop without waiting any longer for requests in flight
     std::string stop_reason;
 
     void Accept();
     void OnFatalAcceptError(const boost::system::error_code& ec);
     void BeginStop(std::string reason);
+    void AwaitStopSignal();
     void CloseListener();
     template <class Stream>
     void StartConnection(Stream stream, std::string remote);
@@ -175,7 +174,8 @@ private:
         if (ec) return OnReadError(ec);
         if (AmbiguousFraming(*parser_)) return Reject(400, "Bad Request: ambiguous message framing");
         auto expect = parser_->get()[bhttp::field::expect];
-        if (!expect.empty() && EqualsIgnoreCase(Trim(expect), "100-continue") && !parser_->is_done()) {
+        if (!expect.empty() && ascii::EqualsIgnoreCase(ascii::TrimBlanks(View(expect)), "100-continue") &&
+            !parser_->is_done()) {
             static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
             asio::async_write(stream_, asio::buffer(kContinue),
                               [self = Self()](beast::error_code write_ec, std::size_t) {
@@ -195,7 +195,13 @@ private:
     void OnReadError(beast::error_code ec) {
         reading_ = false;
         if (ec == bhttp::error::header_limit) return Reject(431, "Request Header Fields Too Large");
-        if (ec == bhttp::error::body_limit) return Reject(413, "Request Entity Too Large");
+        if (ec == bhttp::error::body_limit) {
+            unread_input_ = true;
+            // The request is still answered, as one without a body; the rest of the body is never
+            // read, so the connection closes after the answer.
+            close_after_answer_ = true;
+            return Dispatch(/*body_over_limit=*/true);
+        }
         if (ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
             ec != bhttp::error::end_of_stream &&
             ec != bhttp::error::partial_message) {
@@ -207,6 +213,10 @@ private:
     void OnRequest(beast::error_code ec) {
         if (ec) return OnReadError(ec);
         reading_ = false;
+        Dispatch(/*body_over_limit=*/false);
+    }
+
+    void Dispatch(bool body_over_limit) {
         auto message = parser_->release();
         parser_.reset();
         auto request = std::make_shared<Request>();
@@ -217,7 +227,8 @@ private:
         for (const auto& field : message) {
             request->headers.Add(std::string(field.name_string()), std::string(field.value()));
         }
-        request->body = std::move(message.body());
+        if (!body_over_limit) request->body = std::move(message.body());
+        request->body_over_limit = body_over_limit;
         request->remote_address = remote_;
         request->tls = std::is_same_v<Stream, TlsStream>;
         request->version = message.version();
@@ -227,7 +238,16 @@ private:
         Lowest().expires_never();
         asio::post(server_->workers, [self = Self(), request] {
             auto response = std::make_shared<Response>();
-            self->server_->handler(*request, *response);
+            try {
+                self->server_->handler(*request, *response);
+            } catch (const std::exception& e) {
+                // Handlers answer their own failures; this keeps a stray one from ending the process.
+                log::Server().error("Handler failed: {}", e.what());
+                *response = {};
+                response->status = 500;
+                response->headers.Set("Content-Type", "text/plain; charset=utf-8");
+                response->body = "Internal Server Error";
+            }
             asio::post(self->stream_.get_executor(), [self, request, response] {
                 self->Write(*request, std::move(*response));
             });
@@ -248,6 +268,7 @@ private:
     }
 
     void Reject(int status, std::string_view text) {
+        unread_input_ = true;
         auto& out = response_;
         out = {};
         out.version(11);
@@ -271,8 +292,19 @@ private:
     void Close() {
         reading_ = false;
         beast::error_code ignored;
-        Lowest().socket().shutdown(std::decay_t<decltype(Lowest().socket())>::shutdown_send, ignored);
-        Lowest().close();
+        auto& socket = Lowest().socket();
+        socket.shutdown(std::decay_t<decltype(socket)>::shutdown_send, ignored);
+        if (buffer_.size() == 0 && !unread_input_) return Lowest().close();
+        // Request bytes left unread would make the kernel reset the connection and the client could
+        // lose the answer just sent: read and drop them for a moment first.
+        buffer_.clear();
+        Lowest().expires_after(std::chrono::seconds(2));
+        Lowest().async_read_some(buffer_.prepare(16 * 1024), [self = Self()](beast::error_code ec, std::size_t) {
+            if (ec) return self->Lowest().close();
+            self->buffer_.clear();
+            self->unread_input_ = true;
+            self->Close();
+        });
     }
 
     std::shared_ptr<Server::Impl> server_;
@@ -282,6 +314,7 @@ private:
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
     bhttp::response<bhttp::string_body> response_;
     bool reading_ = false;
+    bool unread_input_ = false;  // the client may still be sending what was never read
     bool keep_alive_ = true;
     bool close_after_answer_ = false;
 };
@@ -379,11 +412,7 @@ void Server::Impl::BeginStop(std::string reason) {
         }
         changed.notify_all();
     }
-    asio::post(io, [self = shared_from_this()] {
-        self->CloseListener();
-        beast::error_code ignored;
-        self->signals.cancel(ignored);
-    });
+    asio::post(io, [self = shared_from_this()] { self->CloseListener(); });
     for (auto& connection : live) connection->StopWhenIdle();
 }
 
@@ -452,15 +481,31 @@ void Server::Listen() {
 std::string Server::BoundAddress() const { return impl_->bound_address; }
 
 void Server::HandleStopSignals() {
-    auto& impl = *impl_;
-    impl.signals.add(SIGINT);
-    impl.signals.add(SIGTERM);
-    impl.signals.async_wait([weak = std::weak_ptr<Impl>(impl_)](beast::error_code ec, int) {
-        if (ec) return;
-        if (auto self = weak.lock()) {
+    impl_->signals.add(SIGINT);
+    impl_->signals.add(SIGTERM);
+    impl_->AwaitStopSignal();
+}
+
+void Server::Impl::AwaitStopSignal() {
+    signals.async_wait([weak = weak_from_this()](beast::error_code ec, int) {
+        auto self = weak.lock();
+        if (ec || !self) return;
+        bool first;
+        {
+            std::lock_guard lock(self->mutex);
+            first = !self->stopping;
+        }
+        if (first) {
             log::Server().info("Received quit singal Please wait ... ");
             self->BeginStop("server closed");
+            self->AwaitStopSignal();
+            return;
         }
+        // A second signal while requests finish: the operator does not want to wait.
+        log::Server().warn("Second stop signal: not waiting for the requests in flight");
+        std::lock_guard lock(self->mutex);
+        self->give_up = true;
+        self->changed.notify_all();
     });
 }
 
@@ -478,7 +523,8 @@ ServeOutcome Server::Serve() {
         std::unique_lock lock(impl.mutex);
         impl.changed.wait(lock, [&] { return impl.stopping; });
         const auto deadline = std::chrono::steady_clock::now() + impl.options.cancel_timeout;
-        outcome.drained = impl.changed.wait_until(lock, deadline, [&] { return impl.open_connections == 0; });
+        impl.changed.wait_until(lock, deadline, [&] { return impl.open_connections == 0 || impl.give_up; });
+        outcome.drained = impl.open_connections == 0;
         outcome.reason = impl.stop_reason;
     }
     guard.reset();

@@ -19,7 +19,38 @@
 namespace mvc::log {
 namespace {
 
-constexpr const char* kTextPattern = "%Y/%m/%d %H:%M:%S.%e %-5l %-9n %v";
+// "%*" is the message with control characters escaped: a request path or parameter value that
+// holds a line feed cannot forge a log line of its own.
+constexpr const char* kTextPattern = "%Y/%m/%d %H:%M:%S.%e %-5l %-9n %*";
+
+class EscapedPayload final : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+        static constexpr char kHex[] = "0123456789abcdef";
+        for (char c : msg.payload) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 && byte != 0x7f) {
+                dest.push_back(c);
+            } else if (c == '\n') {
+                dest.append(std::string_view("\\n"));
+            } else if (c == '\r') {
+                dest.append(std::string_view("\\r"));
+            } else if (c == '\t') {
+                dest.push_back('\t');
+            } else {
+                const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+                dest.append(escaped, escaped + 4);
+            }
+        }
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<EscapedPayload>(); }
+};
+
+std::unique_ptr<spdlog::formatter> TextFormatter() {
+    auto formatter = std::make_unique<spdlog::pattern_formatter>();
+    formatter->add_flag<EscapedPayload>('*').set_pattern(kTextPattern);
+    return formatter;
+}
 
 using Routes = std::array<std::vector<spdlog::sink_ptr>, spdlog::level::n_levels>;
 
@@ -71,7 +102,7 @@ Loggers& State() {
 }
 
 spdlog::sink_ptr MakeText(spdlog::sink_ptr sink) {
-    sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(kTextPattern));
+    sink->set_formatter(TextFormatter());
     return sink;
 }
 
@@ -103,7 +134,7 @@ spdlog::sink_ptr SinkFor(std::string destination, const std::filesystem::path& b
         if (EndsWith(destination, "json")) {
             sink->set_formatter(std::make_unique<JsonFormatter>());
         } else {
-            sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(kTextPattern));
+            sink->set_formatter(TextFormatter());
         }
     }
     if (report) std::cerr << "Log destination added: " << key << '\n';

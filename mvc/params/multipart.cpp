@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "mvc/text/ascii.hpp"
+
 namespace mvc {
 namespace {
 
@@ -16,33 +18,15 @@ using Parameters = std::map<std::string, std::string, std::less<>>;
 constexpr std::size_t kMaxBoundaryLength = 70;
 constexpr std::string_view kCrlf = "\r\n";
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    }
-    return true;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // Reads the "; name=value" list that follows a media or disposition type. Values are bare
 // tokens or quoted strings with backslash escapes; names are stored in lower case. False when
 // the list does not have that shape.
 bool ParseParameters(std::string_view text, Parameters& out) {
     std::size_t i = 0;
     const auto skip_blanks = [&] {
-        while (i < text.size() && IsBlank(text[i])) ++i;
+        while (i < text.size() && ascii::IsBlank(text[i])) ++i;
     };
-    const auto ends_token = [&](char c) { return IsBlank(c) || c == ';' || c == '=' || c == '"'; };
+    const auto ends_token = [&](char c) { return ascii::IsBlank(c) || c == ';' || c == '=' || c == '"'; };
     while (true) {
         skip_blanks();
         if (i == text.size()) return true;
@@ -51,7 +35,7 @@ bool ParseParameters(std::string_view text, Parameters& out) {
         skip_blanks();
         if (i == text.size()) return true;  // a trailing ";" is harmless
         std::string name;
-        while (i < text.size() && !ends_token(text[i])) name += Lower(text[i++]);
+        while (i < text.size() && !ends_token(text[i])) name += ascii::ToLower(text[i++]);
         skip_blanks();
         if (name.empty() || i == text.size() || text[i] != '=') return false;
         ++i;
@@ -85,7 +69,7 @@ bool ParseParameters(std::string_view text, Parameters& out) {
 // The type before the first ";" (trimmed) and the parameters after it.
 bool ParseTypeAndParameters(std::string_view text, std::string_view& type, Parameters& parameters) {
     const auto semicolon = text.find(';');
-    type = Trim(text.substr(0, semicolon));
+    type = ascii::TrimBlanks(text.substr(0, semicolon));
     return semicolon == std::string_view::npos || ParseParameters(text.substr(semicolon), parameters);
 }
 
@@ -102,9 +86,9 @@ bool ParseHeaders(std::string_view block, PartHeaders& out) {
         const auto end = block.find(kCrlf);
         const auto line = block.substr(0, end);
         block = end == std::string_view::npos ? std::string_view{} : block.substr(end + kCrlf.size());
-        if (!line.empty() && IsBlank(line.front()) && !lines.empty()) {
+        if (!line.empty() && ascii::IsBlank(line.front()) && !lines.empty()) {
             lines.back() += ' ';
-            lines.back() += Trim(line);
+            lines.back() += ascii::TrimBlanks(line);
         } else {
             lines.emplace_back(line);
         }
@@ -112,11 +96,11 @@ bool ParseHeaders(std::string_view block, PartHeaders& out) {
     for (const std::string_view line : lines) {
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) return false;
-        const auto name = Trim(line.substr(0, colon));
-        const auto value = std::string(Trim(line.substr(colon + 1)));
-        if (SameIgnoringCase(name, "Content-Disposition")) {
+        const auto name = ascii::TrimBlanks(line.substr(0, colon));
+        const auto value = std::string(ascii::TrimBlanks(line.substr(colon + 1)));
+        if (ascii::EqualsIgnoreCase(name, "Content-Disposition")) {
             out.disposition = value;
-        } else if (SameIgnoringCase(name, "Content-Type")) {
+        } else if (ascii::EqualsIgnoreCase(name, "Content-Type")) {
             out.content_type = value;
         }
     }
@@ -170,7 +154,8 @@ public:
         if (!ParseHeaders(header_block, headers) || !headers.disposition) return false;
         std::string_view type;
         Parameters parameters;
-        if (!ParseTypeAndParameters(*headers.disposition, type, parameters) || !SameIgnoringCase(type, "form-data")) {
+        if (!ParseTypeAndParameters(*headers.disposition, type, parameters) ||
+            !ascii::EqualsIgnoreCase(type, "form-data")) {
             return false;
         }
         const auto name = parameters.find("name");
@@ -221,7 +206,7 @@ bool Parse(std::string_view body, std::string_view boundary, std::size_t memory_
         // After a delimiter: "--" closes the body (the epilogue is ignored); otherwise optional
         // blanks and a line end start the next part.
         if (body.substr(at, 2) == "--") return true;
-        while (at < body.size() && IsBlank(body[at])) ++at;
+        while (at < body.size() && ascii::IsBlank(body[at])) ++at;
         if (body.substr(at, kCrlf.size()) != kCrlf) return false;
         at += kCrlf.size();
         if (parts == kMultipartMaxParts) return false;

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "mvc/app_state.hpp"
-#include "mvc/http/compression.hpp"
 #include "mvc/log/log.hpp"
+#include "mvc/pipeline/apply_compression.hpp"
 #include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/request_log.hpp"
 #include "mvc/pipeline/stage.hpp"
@@ -12,7 +12,7 @@
 
 namespace mvc {
 
-void HandleRequest(const AppState& app, const http::Request& request, http::Response& response) {
+void HandleRequest(const AppState& app, const http::Request& request, http::Response& response) noexcept {
     const auto started = std::chrono::steady_clock::now();
     Context cx(request, app);
     try {
@@ -28,7 +28,11 @@ void HandleRequest(const AppState& app, const http::Request& request, http::Resp
         cx.response.body = "Internal Server Error";
     }
     if (cx.response.status == 0) cx.response.status = 200;
-    LogRequest(cx, started);
+    try {
+        LogRequest(cx, started);
+    } catch (const std::exception&) {
+        // A log line that cannot be written does not change the answer.
+    }
     response = std::move(cx.response);
 }
 

@@ -9,16 +9,10 @@
 #include "mvc/log/log.hpp"
 #include "mvc/pipeline/context.hpp"
 #include "mvc/startup/environment.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 std::string UtcTime(std::chrono::system_clock::time_point when) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
@@ -35,8 +29,8 @@ std::string UtcTime(std::chrono::system_clock::time_point when) {
 std::string ClientAddress(const Context& cx) {
     if (cx.app.env && cx.app.env->settings.behind_proxy) {
         const std::string_view forwarded = cx.request.headers.Value("X-Forwarded-For");
-        if (!forwarded.empty()) return std::string(Trim(forwarded.substr(0, forwarded.find(','))));
-        const std::string_view real_ip = Trim(cx.request.headers.Value("X-Real-Ip"));
+        if (!forwarded.empty()) return std::string(ascii::TrimBlanks(forwarded.substr(0, forwarded.find(','))));
+        const std::string_view real_ip = ascii::TrimBlanks(cx.request.headers.Value("X-Real-Ip"));
         if (!real_ip.empty()) return std::string(real_ip);
     }
     return cx.request.remote_address;

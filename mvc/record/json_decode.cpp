@@ -20,15 +20,6 @@ bool ReadInteger(const json::Value& value, T& out) {
 
 }  // namespace
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 void DecodeJson(const json::Value& value, std::int64_t& out) {
     if (value.IsNull()) return;
     if (!ReadInteger(value, out)) out = 0;

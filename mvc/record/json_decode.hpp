@@ -8,6 +8,7 @@
 
 #include "mvc/json/value.hpp"
 #include "mvc/record/field.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc {
 
@@ -20,9 +21,6 @@ void DecodeJson(const json::Value& value, bool& out);
 void DecodeJson(const json::Value& value, std::string& out);
 void DecodeJson(const json::Value& value, Instant& out);
 void DecodeJson(const json::Value& value, std::optional<Instant>& out);
-
-/// Compares ASCII names without regard to case.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 template <Record R>
 void DecodeJson(const json::Value& value, R& out);
@@ -47,7 +45,10 @@ void DecodeJson(const json::Value& value, R& out) {
         out = R{};
         return;
     }
-    for (const auto& [key, member] : *object) {
+    for (const auto& entry : *object) {
+        // Named, not structured, bindings: lambdas capture them on every compiler.
+        const std::string& key = entry.first;
+        const json::Value& member = entry.second;
         bool matched = false;
         ForEachField(out, [&](std::string_view name, auto& field) {
             if (!matched && name == key) {
@@ -57,7 +58,7 @@ void DecodeJson(const json::Value& value, R& out) {
             }
         });
         ForEachField(out, [&](std::string_view name, auto& field) {
-            if (!matched && SameNameIgnoringCase(name, key)) {
+            if (!matched && ascii::EqualsIgnoreCase(name, key)) {
                 field = std::remove_reference_t<decltype(field)>{};
                 DecodeJson(member, field);
                 matched = true;

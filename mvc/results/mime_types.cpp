@@ -1,12 +1,11 @@
 #include "mvc/results/mime_types.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 #include <optional>
 
 #include "mvc/config/conf_file.hpp"
 #include "mvc/config/settings.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc {
 namespace {
@@ -14,10 +13,7 @@ namespace {
 // Extensions are stored and looked up in lower case, without a leading dot.
 std::string ExtensionKey(std::string_view extension) {
     if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
-    std::string key(extension);
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return key;
+    return ascii::ToLower(extension);
 }
 
 }  // namespace

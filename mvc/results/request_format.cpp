@@ -2,9 +2,9 @@
 #include <string>
 #include <string_view>
 
-#include "mvc/http/headers.hpp"
 #include "mvc/http/message.hpp"
 #include "mvc/results/write.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc {
 namespace {
@@ -37,7 +37,7 @@ std::string RequestFormat(const http::Request& request) {
     if (const auto dot = segment.rfind('.'); dot != std::string_view::npos) {
         const auto ending = segment.substr(dot + 1);
         for (const auto format : kPathFormats) {
-            if (http::EqualsIgnoreCase(ending, format)) return std::string(format);
+            if (ascii::EqualsIgnoreCase(ending, format)) return std::string(format);
         }
     }
     const auto accept = request.headers.Value("Accept");

@@ -2,12 +2,12 @@
 
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "mvc/app_state.hpp"
+#include "mvc/fs/read_file.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/pipeline/context.hpp"
 #include "mvc/results/pages.hpp"
@@ -22,17 +22,11 @@ constexpr std::string_view kFileFallbackType = "application/octet-stream";
 
 int StatusOr200(const Context& cx) { return cx.response.status != 0 ? cx.response.status : 200; }
 
-std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
+// The bytes of a regular file; nullopt for anything else, or when it cannot be read.
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    // istream::read reports a failed read as badbit, which inserting rdbuf() would not.
-    std::string bytes;
-    char chunk[8192];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    return fs::ReadFile(path);
 }
 
 // A quoted-string for Content-Disposition: quote and backslash escaped.
@@ -71,7 +65,7 @@ struct ResultWriter {
     void operator()(const ErrorResult& error) const { results::WriteErrorPage(error.error, cx); }
 
     void operator()(const FileResult& file) const {
-        auto bytes = ReadBytes(file.path);
+        auto bytes = ReadRegularFile(file.path);
         if (!bytes) {
             results::WriteErrorPage(results::MakeErrorInfo(404, "Not Found", "File not found"), cx);
             return;

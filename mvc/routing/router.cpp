@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <map>
 
@@ -8,16 +7,10 @@
 #include "mvc/routing/path_pattern.hpp"
 #include "mvc/routing/routes.hpp"
 #include "mvc/routing/routes_file.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc::routing {
 namespace {
-
-std::string ToLower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 // The fixed arguments under the action's argument names, in order.
 PathValues FixedValues(const Route& route, const ActionDesc& action) {
@@ -128,7 +121,7 @@ MatchResult RouteTable::Matcher::Resolve(const Group& group, std::string_view pa
     targets[group.front()].pattern.Match(path, &values);
     const auto value_of = [&values](const std::string& name) {
         const auto found = values.find(name);
-        return found == values.end() ? std::string() : ToLower(found->second);
+        return found == values.end() ? std::string() : ascii::ToLower(found->second);
     };
     std::string unknown;
     for (const auto index : group) {

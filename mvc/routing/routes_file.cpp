@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "mvc/action/action_table.hpp"
+#include "mvc/fs/read_file.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/routing/path_pattern.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc::routing {
 namespace {
@@ -21,22 +20,6 @@ constexpr std::string_view kNotFoundAction = "404";
 constexpr std::array<std::string_view, 18> kMethods = {
     "GET", "POST", "PUT", "DELETE", "PATCH", "OPTIONS", "HEAD", "WS", "PROPFIND",
     "MKCOL", "COPY", "MOVE", "PROPPATCH", "LOCK", "UNLOCK", "TRACE", "PURGE", "*"};
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view text) {
-    const auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::string ToUpper(std::string_view text) {
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper;
-}
 
 // Takes the leading run of characters for which `stop` is false.
 template <class Stop>
@@ -50,14 +33,14 @@ std::string_view TakeUntil(std::string_view& text, Stop stop) {
 
 // Drops leading blanks; false when there were none.
 bool SkipBlanks(std::string_view& text) {
-    const auto blanks = TakeUntil(text, [](char c) { return !IsBlank(c); });
+    const auto blanks = TakeUntil(text, [](char c) { return !ascii::IsBlank(c); });
     return !blanks.empty();
 }
 
 std::string Where(const fs::path& file, int line) { return file.string() + ":" + std::to_string(line); }
 
-// Reads a whole file; nullopt with `reason` set when it is missing or unreadable.
-std::optional<std::string> Slurp(const fs::path& file, std::string& reason) {
+// Reads a whole routes file; nullopt with `reason` set when it is missing or unreadable.
+std::optional<std::string> ReadRoutesFile(const fs::path& file, std::string& reason) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         reason = "no such file";
@@ -67,18 +50,10 @@ std::optional<std::string> Slurp(const fs::path& file, std::string& reason) {
         reason = "is a directory";
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        reason = "cannot be opened";
-        return std::nullopt;
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) {
-        reason = "read error";
-        return std::nullopt;
-    }
-    return content.str();
+    mvc::fs::ReadError error{};
+    auto content = mvc::fs::ReadFile(file, &error);
+    if (!content) reason = error == mvc::fs::ReadError::kCannotOpen ? "cannot be opened" : "read error";
+    return content;
 }
 
 // Reads routes files into routes, following module includes and mounts, and notes every problem.
@@ -89,14 +64,14 @@ public:
 
     void Read(const fs::path& file, std::string_view module, std::string_view prefix) {
         std::string reason;
-        const auto content = Slurp(file, reason);
+        const auto content = ReadRoutesFile(file, reason);
         if (!content) throw RoutesError(std::string(kRoutesLoadError), file.string() + ": " + reason);
         open_files_.push_back(file);
         std::string_view rest = *content;
         int line_number = 0;
         while (!rest.empty()) {
             const auto end = rest.find('\n');
-            const auto line = Trim(rest.substr(0, end));
+            const auto line = ascii::TrimWhiteSpace(rest.substr(0, end));
             rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
             ++line_number;
             if (line.empty() || line.front() == '#') continue;
@@ -118,7 +93,7 @@ private:
 
     void ReadLine(std::string_view line, const Place& at) {
         if (line.starts_with(kModulePrefix)) {
-            const auto name = Trim(line.substr(kModulePrefix.size()));
+            const auto name = ascii::TrimWhiteSpace(line.substr(kModulePrefix.size()));
             if (!name.empty()) Include(name, at.prefix, at);
             return;
         }
@@ -277,8 +252,8 @@ std::string JoinProblems(const std::vector<std::string>& problems) {
 
 std::optional<RouteLine> ParseRouteLine(std::string_view line) {
     RouteLine parsed;
-    const auto method = TakeUntil(line, [](char c) { return IsBlank(c) || c == '('; });
-    parsed.method = ToUpper(method);
+    const auto method = TakeUntil(line, [](char c) { return ascii::IsBlank(c) || c == '('; });
+    parsed.method = ascii::ToUpper(method);
     if (std::find(kMethods.begin(), kMethods.end(), parsed.method) == kMethods.end()) return std::nullopt;
     if (line.starts_with('(')) {
         const auto close = line.find(')');
@@ -286,12 +261,12 @@ std::optional<RouteLine> ParseRouteLine(std::string_view line) {
         line.remove_prefix(close + 1);
     }
     if (!SkipBlanks(line)) return std::nullopt;
-    parsed.path = TakeUntil(line, IsBlank);
+    parsed.path = TakeUntil(line, ascii::IsBlank);
     if (!SkipBlanks(line)) return std::nullopt;
-    parsed.action = TakeUntil(line, [](char c) { return IsBlank(c) || c == '('; });
+    parsed.action = TakeUntil(line, [](char c) { return ascii::IsBlank(c) || c == '('; });
     if (parsed.action.empty()) return std::nullopt;
     if (line.starts_with('(')) {
-        while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+        line = ascii::TrimRight(line, ascii::kBlanks);
         if (!line.ends_with(')')) return std::nullopt;
         parsed.fixed_args = std::string(line.substr(1, line.size() - 2));
         return parsed;
@@ -303,7 +278,7 @@ std::optional<RouteLine> ParseRouteLine(std::string_view line) {
 
 std::optional<std::vector<std::string>> ParseFixedArgs(std::string_view text) {
     std::vector<std::string> values;
-    if (std::all_of(text.begin(), text.end(), IsBlank)) return values;
+    if (std::all_of(text.begin(), text.end(), ascii::IsBlank)) return values;
     while (true) {
         SkipBlanks(text);
         std::string value;

@@ -4,6 +4,7 @@
 
 #include <openssl/rand.h>
 
+#include "mvc/db/dsn.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/pipeline/handler.hpp"
 #include "mvc/startup/listen_address.hpp"
@@ -69,6 +70,7 @@ bool Serve(const Environment& env, AppState& app, std::int64_t port_option) {
                               "and will not survive a restart");
     }
     for (const auto& hook : app.start_hooks) hook(app);
+    log::Framework().info("Database: {}", db::MaskDsn(env.settings.db_spec));
 
     app.templates = std::make_unique<templates::TemplateStore>(env.template_dirs);
     app.templates->Load();

@@ -1,10 +1,7 @@
 #include "mvc/templates/template_store.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <exception>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -13,8 +10,10 @@
 
 #include <kainjow/mustache.hpp>
 
+#include "mvc/fs/read_file.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/templates/dir_watcher.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc::templates {
 namespace {
@@ -24,13 +23,6 @@ namespace mustache = kainjow::mustache;
 // Past this much stack below Render, a partial is refused: a template that includes itself
 // would otherwise recurse until the thread's stack runs out.
 constexpr std::uintptr_t kMaxPartialStackBytes = 1024 * 1024;
-
-std::string LookupKey(std::string_view name) {
-    std::string key(name);
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return key;
-}
 
 std::string NotFoundText(std::string_view name) { return "Template " + std::string(name) + " not found."; }
 
@@ -45,7 +37,7 @@ struct CompiledTemplate {
 using TemplateMap = std::unordered_map<std::string, CompiledTemplate>;
 
 const CompiledTemplate* Find(const TemplateMap& templates, std::string_view name) {
-    const auto found = templates.find(LookupKey(name));
+    const auto found = templates.find(ascii::ToLower(name));
     return found == templates.end() ? nullptr : &found->second;
 }
 
@@ -110,18 +102,6 @@ private:
     mutable std::string problem_;
 };
 
-// Reads with istream::read, which (unlike inserting rdbuf() into a stream) reports a failed
-// read as badbit on `in`.
-std::optional<std::string> ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text;
-    char chunk[8192];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return std::nullopt;
-    return text;
-}
-
 bool IsHidden(const std::filesystem::path& path) {
     const auto name = path.filename().string();
     return !name.empty() && name.front() == '.';
@@ -133,7 +113,7 @@ struct BuildOutcome {
 };
 
 void AddTemplate(TemplateMap& templates, std::string name, std::string text) {
-    auto key = LookupKey(name);
+    auto key = ascii::ToLower(name);
     if (templates.count(key)) return;  // an earlier directory has it
     CompiledTemplate compiled{name, std::nullopt, {}, mustache::data(text)};
     mustache::mustache engine(text);
@@ -157,7 +137,7 @@ void LoadDirectory(const std::filesystem::path& dir, TemplateMap& templates, std
             continue;
         }
         if (!it->is_regular_file(type_error)) continue;
-        auto text = ReadFile(it->path());
+        auto text = fs::ReadFile(it->path());
         if (!text) {
             errors.push_back("Failed to read template " + it->path().string());
             continue;

@@ -53,6 +53,38 @@ TEST(StartupFailure, EndsWithStatusOneAndTheMessage) {
     }
 }
 
+TEST(StartupFailure, DeploymentFilesThatDoNotLoad) {
+    struct Row {
+        const char* name;
+        const char* file;
+        const char* content;  // nullptr: remove the file
+        const char* expected;
+    } rows[] = {
+        {"routes file missing", "quiz/conf/routes", nullptr, "Failed to load routes file"},
+        {"route to an unknown action", "quiz/conf/routes", "GET / Nobody.Home\n", "Route validation error"},
+        {"route path without slash", "quiz/conf/routes", "GET home App.Index\n", "Route validation error"},
+        {"content types unparsable", "framework/conf/mime-types.conf", "html = text/html\nnonsense\n",
+         "Failed to load mime type config: could not parse line #2: nonsense"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDeployment deployment;
+        deployment.Write("framework/conf/app.conf", kFrameworkConf);
+        deployment.Write("quiz/conf/app.conf", kEphemeral);
+        if (row.content) {
+            deployment.Write(row.file, row.content);
+        } else {
+            std::filesystem::remove(deployment.Root() / row.file);
+        }
+        auto args = deployment.Options();
+        args.insert(args.begin(), testing_support::ServerBinary());
+        auto finished = testing_support::RunToEnd(args, 10s);
+        EXPECT_EQ(finished.status, 1);
+        EXPECT_NE(finished.err.find(row.expected), std::string::npos) << finished.err;
+        EXPECT_EQ(finished.out.find("Listening on"), std::string::npos) << "never listens";
+    }
+}
+
 TEST(StartupFailure, PortAlreadyInUse) {
     int holder = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

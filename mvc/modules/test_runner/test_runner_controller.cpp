@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "mvc/app_state.hpp"
-#include "mvc/http/headers.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/startup/environment.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc::modules {
 namespace {
@@ -18,14 +18,14 @@ using TestDesc = testing::Suite::Test;
 
 const SuiteDesc* FindSuite(const AppState& app, std::string_view name) {
     for (const auto& suite : app.suites) {
-        if (http::EqualsIgnoreCase(suite.name, name)) return &suite;
+        if (ascii::EqualsIgnoreCase(suite.name, name)) return &suite;
     }
     return nullptr;
 }
 
 const TestDesc* FindTest(const SuiteDesc& suite, std::string_view name) {
     for (const auto& test : suite.tests) {
-        if (http::EqualsIgnoreCase(test.name, name)) return &test;
+        if (ascii::EqualsIgnoreCase(test.name, name)) return &test;
     }
     return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/startup/environment.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc {
 namespace {
@@ -19,18 +20,11 @@ struct LanguageRange {
     double quality = 1;
 };
 
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 // A quality that does not parse counts as 1, so a sloppy client's first choice is not demoted.
 double ParseQuality(std::string_view parameters) {
-    const std::string_view q = Trim(parameters);
+    const std::string_view q = ascii::TrimBlanks(parameters);
     if (q.substr(0, 2) != "q=") return 1;
-    const std::string_view number = Trim(q.substr(2));
+    const std::string_view number = ascii::TrimBlanks(q.substr(2));
     double quality = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), quality);
     if (number.empty() || error != std::errc{} || end != number.data() + number.size()) return 1;
@@ -44,7 +38,7 @@ std::vector<LanguageRange> ParseAcceptLanguage(std::string_view header) {
         const std::string_view entry = header.substr(0, comma);
         header = comma == std::string_view::npos ? std::string_view{} : header.substr(comma + 1);
         const auto semicolon = entry.find(';');
-        const std::string_view language = Trim(entry.substr(0, semicolon));
+        const std::string_view language = ascii::TrimBlanks(entry.substr(0, semicolon));
         if (language.empty()) continue;
         ranges.push_back({language, semicolon == std::string_view::npos ? 1 : ParseQuality(entry.substr(semicolon + 1))});
     }

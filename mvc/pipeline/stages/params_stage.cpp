@@ -6,6 +6,7 @@
 #include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/startup/environment.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc {
 namespace {
@@ -16,11 +17,7 @@ constexpr std::int64_t kDefaultFormLimit = 10 * 1024 * 1024;
 std::string ContentType(const http::Request& request) {
     auto header = request.headers.Get("Content-Type");
     if (!header) return "text/html";
-    auto type = std::string(header->substr(0, header->find(';')));
-    type.erase(0, type.find_first_not_of(" \t"));
-    type.erase(type.find_last_not_of(" \t") + 1);
-    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
-    return type;
+    return ascii::ToLower(ascii::TrimBlanks(header->substr(0, header->find(';'))));
 }
 
 bool TakesBodyValues(std::string_view method) { return method == "POST" || method == "PUT" || method == "PATCH"; }
@@ -34,7 +31,8 @@ void ParamsStage::Run(Context& cx, Chain rest) const {
 
     const auto type = ContentType(request);
     if (type == "application/json" || type == "text/json") {
-        if (settings.max_request_size > 0 && static_cast<std::int64_t>(request.body.size()) > settings.max_request_size) {
+        if (request.body_over_limit ||
+            (settings.max_request_size > 0 && static_cast<std::int64_t>(request.body.size()) > settings.max_request_size)) {
             log::Framework().warn("JSON body over the request size limit dropped");
         } else {
             cx.params.json_body = request.body;
@@ -42,13 +40,13 @@ void ParamsStage::Run(Context& cx, Chain rest) const {
     } else if (type == "multipart/form-data") {
         const auto boundary = MultipartBoundary(request.headers.Value("Content-Type"));
         const auto memory = static_cast<std::size_t>(std::max<std::int64_t>(settings.multipart_max_mib, 0)) << 20;
-        if (!boundary || !ParseMultipart(request.body, *boundary, memory, cx.params.form, cx.params.files)) {
+        if (request.body_over_limit || !boundary || !ParseMultipart(request.body, *boundary, memory, cx.params.form, cx.params.files)) {
             log::Framework().warn("Malformed multipart body ignored");
         }
     } else if (type == "application/x-www-form-urlencoded") {
         const auto limit = settings.max_request_size > 0 ? settings.max_request_size : kDefaultFormLimit;
         ValueMap body_values;
-        if (static_cast<std::int64_t>(request.body.size()) > limit) {
+        if (request.body_over_limit || static_cast<std::int64_t>(request.body.size()) > limit) {
             log::Framework().warn("Form body over the size limit ignored");
         } else if (!ParseUrlEncoded(request.body, body_values)) {
             log::Framework().warn("Malformed form body ignored");

@@ -1,9 +1,7 @@
-#include <algorithm>
-#include <cctype>
-
 #include "mvc/app_state.hpp"
 #include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stages.hpp"
+#include "mvc/text/ascii.hpp"
 
 namespace mvc {
 namespace {
@@ -16,9 +14,7 @@ std::string EffectiveMethod(const http::Request& request) {
             method = override;
         }
     }
-    std::transform(method.begin(), method.end(), method.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return method;
+    return ascii::ToUpper(method);
 }
 
 }  // namespace

@@ -203,3 +203,16 @@ TEST_F(HandleTest, AResultThatBreaksOffIsAFailureNotAShortList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HandleTest, PlaceholdersInsideCommentsAndQuotesAreText) {
+    auto db = scratch_->Open();
+    auto row = db.QueryRow<std::string, std::int64_t>(
+        "SELECT '?' /* not ? a placeholder */, ? -- nor ?\n", 5);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(std::get<0>(*row), "?");
+    EXPECT_EQ(std::get<1>(*row), 5);
+}
+
+}  // namespace

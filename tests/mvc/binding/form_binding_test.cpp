@@ -109,7 +109,7 @@ TEST(BindScalar, UnsignedIntegerRefusesNegativesAndFractions) {
         {std::nullopt, 0},
         {"", 0},
         {"7", 7},
-        {"+7", 7},
+        {"+7", 0},  // a sign is for signed integers only
         {"18446744073709551615", kMaxUint},
         {"18446744073709551616", 0},
         {"-1", 0},

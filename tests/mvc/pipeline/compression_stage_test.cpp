@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "mvc/http/compression.hpp"
+#include "mvc/pipeline/apply_compression.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/results/write.hpp"
 #include "tests/mvc/pipeline/stage_harness.hpp"

@@ -212,21 +212,5 @@ TEST(JsonDecodeRecord, ReplacesTheValuesAFieldHeldBefore) {
               })));
 }
 
-TEST(JsonNames, CompareAsciiLettersWithoutRegardToCase) {
-    struct Row {
-        std::string_view a, b;
-        bool same;
-    };
-    const Row rows[] = {
-        {"Name", "name", true}, {"ID_materi", "id_MATERI", true}, {"", "", true},
-        {"Name", "Names", false}, {"a", "b", false}, {"\xc3\x89", "\xc3\xa9", false},
-        {"[", "{", false},  // differ by 32 but are not letters
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.a) + " / " + std::string(row.b));
-        EXPECT_EQ(SameNameIgnoringCase(row.a, row.b), row.same);
-    }
-}
-
 }  // namespace
 }  // namespace mvc
