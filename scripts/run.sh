@@ -8,8 +8,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUIZ_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target quiz-server
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUIZ_BUILD_TESTS=OFF >/dev/null
+cmake --build build-release -j"$(nproc)" --target quiz-server
 
 bash scripts/db.sh start dev
 trap 'bash "$root/scripts/db.sh" stop dev' EXIT
@@ -26,4 +26,4 @@ QUIZ_DB_SOCKET="$root/.local/db/dev/mysqld.sock"
 export QUIZ_DB_PASSWORD QUIZ_APP_SECRET QUIZ_DB_SOCKET
 
 # Not exec: the trap above stops the database once the server has ended.
-build/quiz-server -srcPath deploy -importPath quiz -runMode "${QUIZ_RUN_MODE:-dev}" "$@"
+build-release/quiz-server -srcPath deploy -importPath quiz -runMode "${QUIZ_RUN_MODE:-dev}" "$@"
