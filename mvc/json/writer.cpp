@@ -1,6 +1,9 @@
 #include "mvc/json/writer.hpp"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace mvc::json {
 namespace {
@@ -39,52 +42,79 @@ std::size_t ValidSequence(std::string_view text, std::size_t i, unsigned& code) 
     return length;
 }
 
+// How each byte is written inside a string: as it is, escaped, or as the start of a UTF-8
+// sequence that must be checked.
+enum ByteClass : std::uint8_t { kPlain, kEscape, kMultibyte };
+
+constexpr std::array<std::uint8_t, 256> kClasses = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        if (c < 0x20 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&') {
+            classes[c] = kEscape;
+        } else if (c >= 0x80) {
+            classes[c] = kMultibyte;
+        }
+    }
+    return classes;
+}();
+
+// The escape of each byte of class kEscape, at most six characters.
+struct Escape {
+    char text[6];
+    std::uint8_t length;
+};
+constexpr std::array<Escape, 128> kEscapes = [] {
+    std::array<Escape, 128> escapes{};
+    for (int c = 0; c < 128; ++c) {
+        escapes[c] = {{'\\', 'u', '0', '0', kHex[(c >> 4) & 0xF], kHex[c & 0xF]}, 6};
+    }
+    escapes['"'] = {{'\\', '"'}, 2};
+    escapes['\\'] = {{'\\', '\\'}, 2};
+    escapes['\n'] = {{'\\', 'n'}, 2};
+    escapes['\r'] = {{'\\', 'r'}, 2};
+    escapes['\t'] = {{'\\', 't'}, 2};
+    return escapes;
+}();
+
+bool IsPlain(std::string_view text) {
+    for (unsigned char c : text) {
+        if (kClasses[c] != kPlain) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void AppendQuoted(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + 2);
     out += '"';
-    std::size_t plain_from = 0;
-    auto flush = [&](std::size_t to) { out.append(text.data() + plain_from, to - plain_from); };
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            const char* escape = nullptr;
-            switch (c) {
-                case '"': escape = "\\\""; break;
-                case '\\': escape = "\\\\"; break;
-                case '\n': escape = "\\n"; break;
-                case '\r': escape = "\\r"; break;
-                case '\t': escape = "\\t"; break;
-                default: break;
-            }
-            if (escape) {
-                flush(i);
-                out += escape;
-                plain_from = ++i;
-            } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-                flush(i);
-                AppendUnicodeEscape(out, c);
-                plain_from = ++i;
-            } else {
-                ++i;
-            }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        // Plain runs are copied in one piece.
+        const std::size_t run = i;
+        while (i < size && kClasses[bytes[i]] == kPlain) ++i;
+        if (i > run) out.append(text.data() + run, i - run);
+        if (i == size) break;
+        const unsigned char c = bytes[i];
+        if (kClasses[c] == kEscape) {
+            out.append(kEscapes[c].text, kEscapes[c].length);
+            ++i;
             continue;
         }
         unsigned code = 0;
         const auto length = ValidSequence(text, i, code);
         if (length == 0) {
-            flush(i);
             out += "\xEF\xBF\xBD";
-            plain_from = ++i;
+            ++i;
         } else if (code == 0x2028 || code == 0x2029) {
-            flush(i);
             AppendUnicodeEscape(out, code);
-            plain_from = i += length;
+            i += length;
         } else {
+            out.append(text.data() + i, length);
             i += length;
         }
     }
-    flush(text.size());
     out += '"';
 }
 
@@ -128,9 +158,29 @@ void Writer::EndArray() { Close(']'); }
 
 void Writer::Key(std::string_view key) {
     BeforeValue();
-    AppendQuoted(out_, key);
-    out_ += pretty_ ? ": " : ":";
+    // Keys are field names: almost always plain, so they skip the general quoting.
+    if (IsPlain(key)) {
+        AppendWrapped('"', key, pretty_ ? std::string_view("\": ") : std::string_view("\":"));
+    } else {
+        AppendQuoted(out_, key);
+        out_ += pretty_ ? ": " : ":";
+    }
     after_key_ = true;
+}
+
+void Writer::PlainString(std::string_view text) {
+    BeforeValue();
+    AppendWrapped('"', text, "\"");
+}
+
+void Writer::AppendWrapped(char open, std::string_view text, std::string_view close) {
+    // One resize and direct copies: this runs for every key and instant.
+    const auto at = out_.size();
+    out_.resize(at + 1 + text.size() + close.size());
+    char* to = out_.data() + at;
+    *to++ = open;
+    std::memcpy(to, text.data(), text.size());
+    std::memcpy(to + text.size(), close.data(), close.size());
 }
 
 void Writer::String(std::string_view text) {

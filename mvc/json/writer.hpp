@@ -23,6 +23,9 @@ public:
     void Key(std::string_view key);
 
     void String(std::string_view text);
+    /// A string known to need no escaping (printable ASCII other than quote, backslash, "<",
+    /// ">" and "&"), written as it is: for generated texts such as instants.
+    void PlainString(std::string_view text);
     void Int(std::int64_t number);
     void Uint(std::uint64_t number);
     void Bool(bool flag);
@@ -30,6 +33,7 @@ public:
 
 private:
     void BeforeValue();
+    void AppendWrapped(char open, std::string_view text, std::string_view close);
     void Close(char bracket);
     void NewLine();
 

@@ -1,6 +1,7 @@
 #include "mvc/record/instant.hpp"
 
 #include <cstdio>
+#include <cstring>
 
 namespace mvc {
 namespace {
@@ -64,33 +65,66 @@ Instant Instant::FromCivil(int year, unsigned month, unsigned day, int hour, int
     return instant;
 }
 
-std::string Instant::ToRfc3339() const {
+std::size_t Instant::FormatRfc3339(char* out) const {
+    static constexpr char kZero[] = "0001-01-01T00:00:00Z";
+    if (IsZero() && offset_seconds == 0) {
+        std::memcpy(out, kZero, sizeof kZero - 1);
+        return sizeof kZero - 1;
+    }
     const std::int64_t local = seconds + offset_seconds;
     const std::int64_t days = FloorDiv(local, 86400);
-    const std::int64_t rest = local - days * 86400;
+    const auto rest = static_cast<int>(local - days * 86400);
     std::int64_t year;
     unsigned month, day;
     CivilFromDays(days, year, month, day);
-    char buffer[64];
-    int length = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02d:%02d:%02d", static_cast<long long>(year),
-                               month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-                               static_cast<int>(rest % 60));
-    std::string text(buffer, static_cast<std::size_t>(length));
+    char* at = out;
+    auto two = [&](unsigned value) {
+        *at++ = static_cast<char>('0' + value / 10);
+        *at++ = static_cast<char>('0' + value % 10);
+    };
+    if (year < 0 || year > 9999) {
+        at += std::snprintf(at, 24, "%04lld", static_cast<long long>(year));
+    } else {
+        two(static_cast<unsigned>(year / 100));
+        two(static_cast<unsigned>(year % 100));
+    }
+    *at++ = '-';
+    two(month);
+    *at++ = '-';
+    two(day);
+    *at++ = 'T';
+    two(static_cast<unsigned>(rest / 3600));
+    *at++ = ':';
+    two(static_cast<unsigned>(rest / 60 % 60));
+    *at++ = ':';
+    two(static_cast<unsigned>(rest % 60));
     if (nanos != 0) {
-        std::snprintf(buffer, sizeof buffer, ".%09d", nanos);
-        std::string fraction(buffer);
-        while (fraction.back() == '0') fraction.pop_back();
-        text += fraction;
+        // Nine digits, then the trailing zeros dropped.
+        *at++ = '.';
+        char* digits = at;
+        std::int32_t value = nanos;
+        for (int i = 8; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        at += 9;
+        while (at[-1] == '0') --at;
     }
     if (offset_seconds == 0) {
-        text += 'Z';
+        *at++ = 'Z';
     } else {
         const int offset = offset_seconds < 0 ? -offset_seconds : offset_seconds;
-        std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", offset_seconds < 0 ? '-' : '+', offset / 3600,
-                      offset / 60 % 60);
-        text += buffer;
+        *at++ = offset_seconds < 0 ? '-' : '+';
+        two(static_cast<unsigned>(offset / 3600));
+        *at++ = ':';
+        two(static_cast<unsigned>(offset / 60 % 60));
     }
-    return text;
+    return static_cast<std::size_t>(at - out);
+}
+
+std::string Instant::ToRfc3339() const {
+    char buffer[kRfc3339Max];
+    return std::string(buffer, FormatRfc3339(buffer));
 }
 
 std::optional<Instant> Instant::ParseRfc3339(std::string_view text) {

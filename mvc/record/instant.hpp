@@ -23,6 +23,9 @@ struct Instant {
     /// RFC 3339: "2024-07-08T13:05:00Z", "2024-07-08T13:05:00.5+07:00"; the fraction only as far
     /// as it is non-zero.
     std::string ToRfc3339() const;
+    /// Writes the same text into `out`, which holds at least kRfc3339Max bytes; returns its length.
+    std::size_t FormatRfc3339(char* out) const;
+    static constexpr std::size_t kRfc3339Max = 48;
     /// Reads RFC 3339 ("T" or "t", "Z" or an offset, optional fraction up to 9 digits).
     static std::optional<Instant> ParseRfc3339(std::string_view text);
     /// Reads `text` with a strftime-style layout (%Y %m %d %H %M %S, literal characters

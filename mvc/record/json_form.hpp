@@ -17,7 +17,10 @@ inline void WriteJson(json::Writer& w, std::int64_t value) { w.Int(value); }
 inline void WriteJson(json::Writer& w, std::uint64_t value) { w.Uint(value); }
 inline void WriteJson(json::Writer& w, bool value) { w.Bool(value); }
 inline void WriteJson(json::Writer& w, const std::string& value) { w.String(value); }
-inline void WriteJson(json::Writer& w, const Instant& value) { w.String(value.ToRfc3339()); }
+inline void WriteJson(json::Writer& w, const Instant& value) {
+    char text[Instant::kRfc3339Max];
+    w.PlainString({text, value.FormatRfc3339(text)});
+}
 inline void WriteJson(json::Writer& w, const std::optional<Instant>& value) {
     if (value) {
         WriteJson(w, *value);
