@@ -18,6 +18,7 @@ namespace app {
 namespace {
 
 using mvc::Action;
+using mvc::NonBlocking;
 using mvc::ArgSpec;
 using mvc::Unbuilt;
 
@@ -40,8 +41,8 @@ void Register(mvc::AppState& app) {
     auto& table = app.actions;
     table.Add(mvc::modules::DescribeStatic());
     table.Add(mvc::modules::DescribeTestRunner());
-    table.Add({"Admin", {Action("Index", &AdminController::Index)}});
-    table.Add({"App", {Action("Index", &AppController::Index)}});
+    table.Add({"Admin", {NonBlocking(Action("Index", &AdminController::Index))}});
+    table.Add({"App", {NonBlocking(Action("Index", &AppController::Index))}});
     table.Add({"JenisSoal", {Action("Index", &JenisSoalController::Index)}});
     table.Add(Pending("Leaderboard", {
         {"Index", {kInteger("ID_materi")}},

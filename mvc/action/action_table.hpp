@@ -38,7 +38,16 @@ struct ActionDesc {
     std::vector<RenderArgs> render_args;
     /// Binds the arguments from the context, runs the action on a fresh controller, returns its result.
     std::function<Result(Context&)> invoke;
+    /// False for actions that never wait (no database, no call to another service): the server may
+    /// run them on its I/O threads instead of handing them to a worker.
+    bool blocking = true;
 };
+
+/// Marks an action as one that never waits (see ActionDesc::blocking).
+inline ActionDesc NonBlocking(ActionDesc desc) {
+    desc.blocking = false;
+    return desc;
+}
 
 /// A controller and its actions, in registration order.
 struct ControllerDesc {

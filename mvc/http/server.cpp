@@ -61,12 +61,22 @@ bool AmbiguousFraming(const bhttp::request_parser<bhttp::string_body>& parser) {
 class Connection;
 
 struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
-    Impl(ServerOptions opts, Handler h)
-        : options(std::move(opts)), handler(std::move(h)), signals(io), workers(options.workers) {}
+    Impl(ServerOptions opts, Handler h, QuickTest q)
+        : options(std::move(opts)), handler(std::move(h)), quick(std::move(q)), signals(io), workers(options.workers) {}
 
     ServerOptions options;
     Handler handler;
-    asio::io_context io;
+    QuickTest quick;
+    asio::io_context io;  // the listener, signals and timers; also serves connections
+    // One event loop per I/O thread: a connection lives on one of them, so its handlers never run
+    // at once and need no strand.
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::atomic<std::size_t> next_loop{0};
+
+    asio::any_io_executor NextLoop() {
+        const auto index = next_loop++ % (loops.size() + 1);
+        return index == 0 ? io.get_executor() : loops[index - 1]->get_executor();
+    }
     asio::signal_set signals;
     asio::thread_pool workers;
     std::optional<ssl::context> tls;
@@ -236,22 +246,31 @@ private:
         // Handlers may block on the database: run them on the worker pool, then come back to this
         // connection's strand to write.
         Lowest().expires_never();
+        if (server_->quick && server_->quick(*request)) {
+            Response response;
+            Handle(*request, response);
+            return Write(*request, std::move(response));
+        }
         asio::post(server_->workers, [self = Self(), request] {
             auto response = std::make_shared<Response>();
-            try {
-                self->server_->handler(*request, *response);
-            } catch (const std::exception& e) {
-                // Handlers answer their own failures; this keeps a stray one from ending the process.
-                log::Server().error("Handler failed: {}", e.what());
-                *response = {};
-                response->status = 500;
-                response->headers.Set("Content-Type", "text/plain; charset=utf-8");
-                response->body = "Internal Server Error";
-            }
+            self->Handle(*request, *response);
             asio::post(self->stream_.get_executor(), [self, request, response] {
                 self->Write(*request, std::move(*response));
             });
         });
+    }
+
+    void Handle(const Request& request, Response& response) {
+        try {
+            server_->handler(request, response);
+        } catch (const std::exception& e) {
+            // Handlers answer their own failures; this keeps a stray one from ending the process.
+            log::Server().error("Handler failed: {}", e.what());
+            response = {};
+            response.status = 500;
+            response.headers.Set("Content-Type", "text/plain; charset=utf-8");
+            response.body = "Internal Server Error";
+        }
     }
 
     void Write(const Request& request, Response&& response) {
@@ -350,7 +369,7 @@ void Server::Impl::StartConnection(Stream stream, std::string remote) {
 void Server::Impl::Accept() {
     auto self = shared_from_this();
     if (tcp_acceptor) {
-        tcp_acceptor->async_accept(asio::make_strand(io), [self](beast::error_code ec, tcp::socket socket) {
+        tcp_acceptor->async_accept(NextLoop(), [self](beast::error_code ec, tcp::socket socket) {
             if (ec) return self->OnFatalAcceptError(ec);
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
@@ -364,7 +383,7 @@ void Server::Impl::Accept() {
             self->Accept();
         });
     } else if (unix_acceptor) {
-        unix_acceptor->async_accept(asio::make_strand(io), [self](beast::error_code ec, local::socket socket) {
+        unix_acceptor->async_accept(NextLoop(), [self](beast::error_code ec, local::socket socket) {
             if (ec) return self->OnFatalAcceptError(ec);
             self->StartConnection(UnixStream(std::move(socket)), "@");
             self->Accept();
@@ -416,12 +435,14 @@ void Server::Impl::BeginStop(std::string reason) {
     for (auto& connection : live) connection->StopWhenIdle();
 }
 
-Server::Server(ServerOptions options, Handler handler)
-    : impl_(std::make_shared<Impl>(std::move(options), std::move(handler))) {}
+Server::Server(ServerOptions options, Handler handler, QuickTest quick)
+    : impl_(std::make_shared<Impl>(std::move(options), std::move(handler), std::move(quick))) {}
 
 Server::~Server() {
     // A handler still running after a timed-out stop must not be joined here.
-    if (impl_ && !impl_->io.stopped()) impl_->io.stop();
+    if (!impl_) return;
+    if (!impl_->io.stopped()) impl_->io.stop();
+    for (auto& loop : impl_->loops) loop->stop();
 }
 
 void Server::Listen() {
@@ -511,12 +532,21 @@ void Server::Impl::AwaitStopSignal() {
 
 ServeOutcome Server::Serve() {
     auto& impl = *impl_;
-    impl.Accept();
-    auto guard = asio::make_work_guard(impl.io);
     std::size_t io_threads = impl.options.io_threads;
     if (io_threads == 0) io_threads = std::max(2u, std::thread::hardware_concurrency());
+    // The listener's loop takes connections too; the other threads run a loop each.
+    using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
+    std::vector<Guard> guards;
+    guards.emplace_back(impl.io.get_executor());
+    impl.loops.clear();
+    for (std::size_t i = 1; i < io_threads; ++i) {
+        impl.loops.push_back(std::make_unique<asio::io_context>(1));
+        guards.emplace_back(impl.loops.back()->get_executor());
+    }
+    impl.Accept();
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < io_threads; ++i) threads.emplace_back([&impl] { impl.io.run(); });
+    threads.emplace_back([&impl] { impl.io.run(); });
+    for (auto& loop : impl.loops) threads.emplace_back([&loop] { loop->run(); });
 
     ServeOutcome outcome;
     {
@@ -527,8 +557,9 @@ ServeOutcome Server::Serve() {
         outcome.drained = impl.open_connections == 0;
         outcome.reason = impl.stop_reason;
     }
-    guard.reset();
+    guards.clear();
     impl.io.stop();
+    for (auto& loop : impl.loops) loop->stop();
     for (auto& thread : threads) thread.join();
     if (outcome.drained) {
         impl.workers.join();

@@ -37,6 +37,10 @@ struct ServerOptions {
 /// calls); it must not throw.
 using Handler = std::function<void(const Request&, Response&)>;
 
+/// Tells, on an I/O thread, whether a request's handling never waits, so that it can run right
+/// there instead of on the worker pool.
+using QuickTest = std::function<bool(const Request&)>;
+
 /// The listener could not be opened, or the TLS certificate or key could not be loaded.
 struct ListenError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -53,7 +57,7 @@ struct ServeOutcome {
 /// handlers run on a separate pool so that blocking handlers never stall other connections.
 class Server {
 public:
-    Server(ServerOptions options, Handler handler);
+    Server(ServerOptions options, Handler handler, QuickTest quick = {});
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;

@@ -1,5 +1,6 @@
 #include "mvc/templates/template_store.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -163,7 +164,59 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 struct TemplateStore::Set {
     TemplateMap templates;
+    std::uint64_t generation = NextGeneration();
+
+    static std::uint64_t NextGeneration() {
+        static std::atomic<std::uint64_t> counter{0};
+        return ++counter;
+    }
 };
+
+namespace {
+
+// The engine keeps the state of the render it runs, so renders running at once need their own
+// engines. Each thread keeps one copy per template of the current set, made on first use, instead
+// of copying the compiled template on every render.
+struct ThreadEngines {
+    std::uint64_t generation = 0;
+    std::unordered_map<const CompiledTemplate*, mustache::mustache> engines;
+    // The last page each template rendered on this thread, by its values: rendering depends on
+    // nothing else, so the same values give the same page without running the engine again.
+    struct LastPage {
+        ViewValues values;
+        std::string text;
+    };
+    std::unordered_map<const CompiledTemplate*, LastPage> pages;
+
+    mustache::mustache& For(std::uint64_t set_generation, const CompiledTemplate& compiled) {
+        Sync(set_generation);
+        auto found = engines.find(&compiled);
+        if (found == engines.end()) found = engines.emplace(&compiled, *compiled.engine).first;
+        return found->second;
+    }
+    void Drop(const CompiledTemplate& compiled) {
+        engines.erase(&compiled);
+        pages.erase(&compiled);
+    }
+    void Sync(std::uint64_t set_generation) {
+        if (generation == set_generation) return;
+        engines.clear();
+        pages.clear();
+        generation = set_generation;
+    }
+    const std::string* Page(std::uint64_t set_generation, const CompiledTemplate& compiled, const ViewValues& values) {
+        Sync(set_generation);
+        auto found = pages.find(&compiled);
+        return found != pages.end() && found->second.values == values ? &found->second.text : nullptr;
+    }
+    void Remember(const CompiledTemplate& compiled, const ViewValues& values, const std::string& text) {
+        pages.insert_or_assign(&compiled, LastPage{values, text});
+    }
+};
+
+thread_local ThreadEngines thread_engines;
+
+}  // namespace
 
 struct TemplateStore::Watcher {
     explicit Watcher(const std::vector<std::filesystem::path>& dirs) : dirs(dirs) {}
@@ -224,19 +277,26 @@ Rendered TemplateStore::Render(std::string_view name, const ViewValues& values) 
     if (!found) return {Rendered::Status::kNotFound, NotFoundText(name)};
     if (!found->engine) return {Rendered::Status::kError, found->error};
     try {
+        if (const auto* page = thread_engines.Page(set->generation, *found, values)) {
+            return {Rendered::Status::kOk, *page};
+        }
         const auto data = ToData(values);
         RenderContext context(&data, set->templates);
-        // The engine records render errors in itself, so each render works on its own copy.
-        auto engine = *found->engine;
+        auto& engine = thread_engines.For(set->generation, *found);
         auto text = engine.render(context);
         if (!engine.is_valid()) {
-            return {Rendered::Status::kError, "Template " + found->name + ": " + engine.error_message()};
+            // The engine keeps its error: the next render starts from a fresh copy.
+            auto error = "Template " + found->name + ": " + engine.error_message();
+            thread_engines.Drop(*found);
+            return {Rendered::Status::kError, std::move(error)};
         }
         if (!context.Problem().empty()) {
             return {Rendered::Status::kError, "Template " + found->name + ": " + context.Problem()};
         }
+        thread_engines.Remember(*found, values, text);
         return {Rendered::Status::kOk, std::move(text)};
     } catch (const std::exception& e) {
+        thread_engines.Drop(*found);
         return {Rendered::Status::kPanic, e.what()};
     }
 }

@@ -8,4 +8,6 @@ ViewValue& ViewValue::operator=(const ViewValue&) = default;
 ViewValue& ViewValue::operator=(ViewValue&&) noexcept = default;
 ViewValue::~ViewValue() = default;
 
+bool ViewValue::operator==(const ViewValue& other) const { return value_ == other.value_; }
+
 }  // namespace mvc

@@ -33,6 +33,7 @@ public:
     ~ViewValue();
 
     const Variant& value() const { return value_; }
+    bool operator==(const ViewValue& other) const;
     bool IsNull() const { return std::holds_alternative<std::monostate>(value_); }
 
 private:

@@ -194,10 +194,10 @@ Result StaticController::ServeModuleDir(std::string moduleName, std::string pref
 ControllerDesc DescribeStatic() {
     return {"Static",
             {
-                Action("Serve", &StaticController::Serve, {"prefix", "filepath"}),
-                Action("ServeDir", &StaticController::ServeDir, {"prefix", "filepath"}),
-                Action("ServeModule", &StaticController::ServeModule, {"moduleName", "prefix", "filepath"}),
-                Action("ServeModuleDir", &StaticController::ServeModuleDir, {"moduleName", "prefix", "filepath"}),
+                NonBlocking(Action("Serve", &StaticController::Serve, {"prefix", "filepath"})),
+                NonBlocking(Action("ServeDir", &StaticController::ServeDir, {"prefix", "filepath"})),
+                NonBlocking(Action("ServeModule", &StaticController::ServeModule, {"moduleName", "prefix", "filepath"})),
+                NonBlocking(Action("ServeModuleDir", &StaticController::ServeModuleDir, {"moduleName", "prefix", "filepath"})),
             }};
 }
 

@@ -179,10 +179,11 @@ Result TestRunnerController::List() {
 ControllerDesc DescribeTestRunner() {
     return {"TestRunner",
             {
-                Action("Index", &TestRunnerController::Index, {}, {RenderArgs{0, {"testSuites"}}}),
-                Action("Suite", &TestRunnerController::Suite, {"suite"}),
+                NonBlocking(Action("Index", &TestRunnerController::Index, {}, {RenderArgs{0, {"testSuites"}}})),
+                NonBlocking(Action("Suite", &TestRunnerController::Suite, {"suite"})),
+                // Run waits for the service to answer its own request: on a worker.
                 Action("Run", &TestRunnerController::Run, {"suite", "test"}, {RenderArgs{0, {}}}),
-                Action("List", &TestRunnerController::List),
+                NonBlocking(Action("List", &TestRunnerController::List)),
             }};
 }
 
