@@ -23,24 +23,6 @@ ensure_packages() {
 
 ensure_packages clang-14 libclang-rt-14-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
 
-# clang 14 is preferred. It does not accept a lambda capturing a structured binding (a C++20
-# feature that clang supports from version 16), which mvc/record/json_decode.hpp uses; when the
-# decoder does not compile with it, clang 16 (also a Debian package) is used instead.
-# FUZZ_CXX=<compiler> skips the choice.
-if [ -n "${FUZZ_CXX:-}" ]; then
-  cxx=$FUZZ_CXX
-elif clang++-14 -std=c++20 -fsyntax-only -DSPDLOG_FMT_EXTERNAL -I"$root" "$root/mvc/record/json_decode.cpp" 2>/dev/null; then
-  cxx=clang++-14
-else
-  echo "clang++-14 cannot compile mvc/record/json_decode.cpp; using clang++-16"
-  ensure_packages clang-16 libclang-rt-16-dev
-  cxx=clang++-16
-fi
-echo "compiler: $cxx"
-flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer
-       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -DSPDLOG_COMPILED_LIB -DSPDLOG_FMT_EXTERNAL -I"$root")
-
 # The framework and model sources the targets reach (parsing, binding, decoding, writing, and
 # the logging the binder warns through).
 sources=(
@@ -49,6 +31,7 @@ sources=(
   mvc/record/json_decode.cpp mvc/record/instant.cpp
   mvc/binding/form_binding.cpp mvc/binding/bind.cpp
   mvc/log/log.cpp mvc/log/json_formatter.cpp mvc/config/conf_file.cpp
+  mvc/text/ascii.cpp mvc/fs/read_file.cpp
 )
 for f in "$root"/models/*.cpp; do sources+=("models/$(basename "$f")"); done
 
@@ -59,7 +42,10 @@ else
   for f in "$here"/*_fuzz.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
 
-mkdir -p "$out/obj"
+flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer
+       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+       -DSPDLOG_COMPILED_LIB -DSPDLOG_FMT_EXTERNAL -I"$root")
+
 # An object is stale when missing, older than this script, or older than any file it was built from.
 stale() {
   local o=$1 dep
@@ -69,19 +55,37 @@ stale() {
   done
   return 1
 }
-# The shared sources are compiled once (with fuzzer coverage instrumentation, without a main).
-objects=()
-for s in "${sources[@]}"; do
-  o="$out/obj/${s//\//_}.o"
-  if stale "$o"; then
-    echo "compile $s"
-    "$cxx" "${flags[@]/-fsanitize=fuzzer,/-fsanitize=fuzzer-no-link,}" -MMD -MF "$o.d" -c "$root/$s" -o "$o"
-  fi
-  objects+=("$o")
-done
 
-for t in "${targets[@]}"; do
-  echo "build $t"
-  "$cxx" "${flags[@]}" "$here/$t.cpp" "${objects[@]}" -o "$out/$t" -lspdlog -lfmt -lpthread
-done
-echo "targets in $out"
+# Builds every target with compiler $1; objects are kept per compiler in fuzz/build/obj-<compiler>/.
+build_with() {
+  local cxx=$1 s o t
+  local objdir="$out/obj-$cxx"
+  mkdir -p "$objdir"
+  local objects=()
+  for s in "${sources[@]}"; do
+    o="$objdir/${s//\//_}.o"
+    if stale "$o"; then
+      echo "compile $s"
+      # Coverage instrumentation without libFuzzer's main.
+      "$cxx" "${flags[@]/-fsanitize=fuzzer,/-fsanitize=fuzzer-no-link,}" -MMD -MF "$o.d" -c "$root/$s" -o "$o" ||
+        return 1
+    fi
+    objects+=("$o")
+  done
+  for t in "${targets[@]}"; do
+    echo "build $t"
+    "$cxx" "${flags[@]}" "$here/$t.cpp" "${objects[@]}" -o "$out/$t" -lspdlog -lfmt -lpthread || return 1
+  done
+  echo "compiler: $cxx; targets in $out"
+}
+
+# clang 14 is preferred. Should the sources use a C++20 feature it lacks (it rejects, for one,
+# a lambda capturing a structured binding, which clang accepts from version 16), clang 16 (also
+# a Debian package) is installed and used instead. FUZZ_CXX=<compiler> uses that one only.
+if [ -n "${FUZZ_CXX:-}" ]; then
+  build_with "$FUZZ_CXX"
+elif ! build_with clang++-14; then
+  echo "the build fails with clang++-14; retrying with clang++-16"
+  ensure_packages clang-16 libclang-rt-16-dev
+  build_with clang++-16
+fi
