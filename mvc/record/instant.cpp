@@ -179,9 +179,9 @@ std::optional<Instant> Instant::ParseLayout(std::string_view text, std::string_v
     std::size_t at = 0;
     for (std::size_t i = 0; i < layout.size(); ++i) {
         if (layout[i] == '%' && i + 1 < layout.size()) {
-            const char spec = layout[++i];
+            const char directive = layout[++i];
             bool ok = false;
-            switch (spec) {
+            switch (directive) {
                 case 'Y': ok = ReadDigits(text, at, 4, year); break;
                 case 'm': ok = ReadDigits(text, at, 2, month); break;
                 case 'd': ok = ReadDigits(text, at, 2, day); break;
