@@ -67,16 +67,13 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     ServerOptions options;
     Handler handler;
     QuickTest quick;
-    asio::io_context io;  // the listener, signals and timers; also serves connections
+    asio::io_context io;  // the listener, signals and timers, on a thread of their own
     // One event loop per I/O thread: a connection lives on one of them, so its handlers never run
-    // at once and need no strand.
+    // at once and need no strand. New connections are taken at once even when every loop is busy.
     std::vector<std::unique_ptr<asio::io_context>> loops;
     std::atomic<std::size_t> next_loop{0};
 
-    asio::any_io_executor NextLoop() {
-        const auto index = next_loop++ % (loops.size() + 1);
-        return index == 0 ? io.get_executor() : loops[index - 1]->get_executor();
-    }
+    asio::any_io_executor NextLoop() { return loops[next_loop++ % loops.size()]->get_executor(); }
     asio::signal_set signals;
     asio::thread_pool workers;
     std::optional<ssl::context> tls;
@@ -534,12 +531,11 @@ ServeOutcome Server::Serve() {
     auto& impl = *impl_;
     std::size_t io_threads = impl.options.io_threads;
     if (io_threads == 0) io_threads = std::max(2u, std::thread::hardware_concurrency());
-    // The listener's loop takes connections too; the other threads run a loop each.
     using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
     std::vector<Guard> guards;
     guards.emplace_back(impl.io.get_executor());
     impl.loops.clear();
-    for (std::size_t i = 1; i < io_threads; ++i) {
+    for (std::size_t i = 0; i < io_threads; ++i) {
         impl.loops.push_back(std::make_unique<asio::io_context>(1));
         guards.emplace_back(impl.loops.back()->get_executor());
     }
