@@ -557,6 +557,8 @@ ServeOutcome Server::Serve() {
     impl.io.stop();
     for (auto& loop : impl.loops) loop->stop();
     for (auto& thread : threads) thread.join();
+    // The loops may have stopped before running the posted close: the listener closes here then.
+    impl.CloseListener();
     if (outcome.drained) {
         impl.workers.join();
     } else {
