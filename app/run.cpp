@@ -6,6 +6,7 @@
 #include "app/controllers/app.hpp"
 #include "app/controllers/jenis_soal.hpp"
 #include "app/controllers/pilihan_jawaban.hpp"
+#include "app/controllers/soal.hpp"
 #include "app/init.hpp"
 #include "mvc/app_state.hpp"
 #include "mvc/log/log.hpp"
@@ -91,15 +92,15 @@ void Register(mvc::AppState& app) {
         {"Delete", {kInteger("id")}},
         {"DeleteByCode", {kText("kode")}},
     }));
-    table.Add(Pending("Soal", {
-        {"GetSoalById", {kInteger("id")}},
-        {"Index", {kInteger("ID_materi"), kInteger("limit")}},
-        {"GetAll", {kInteger("ID_materi"), kInteger("limit")}},
-        {"Count", {kInteger("ID_materi")}},
-        {"Create", {kRecord("soal", "Soal")}},
-        {"Update", {kInteger("id"), kRecord("soal", "Soal")}},
-        {"Delete", {kInteger("id")}},
-    }));
+    table.Add({"Soal", {
+        Action("GetSoalById", &SoalController::GetSoalById, {"id"}),
+        Action("Index", &SoalController::Index, {"ID_materi", "limit"}),
+        Action("GetAll", &SoalController::GetAll, {"ID_materi", "limit"}),
+        Action("Count", &SoalController::Count, {"ID_materi"}),
+        Action("Create", &SoalController::Create, {"soal"}),
+        Action("Update", &SoalController::Update, {"id", "soal"}),
+        Action("Delete", &SoalController::Delete, {"id"}),
+    }});
     app.suites.push_back(selfcheck::MakeAppTest());
     app.start_hooks.push_back(mvc::modules::AnnounceTestRunner);
 }

@@ -18,7 +18,7 @@ std::string_view DbController::Answer(const DbAnswers& answers, const mvc::db::E
         case Kind::kRead: return answers.read_failed;
         case Kind::kExec:
             if (error.server_errno == mvc::db::kDuplicateKey && !answers.duplicate.empty()) return answers.duplicate;
-            return answers.exec_failed;
+            return answers.exec_failed.empty() ? answers.query_failed : answers.exec_failed;
     }
     return msg::kQueryFailed;
 }

@@ -5,9 +5,9 @@
 namespace app {
 
 mvc::Result JenisSoalController::Index() {
-    return WithDb(DbAnswers::Reads(), [](mvc::db::Handle& db) {
+    return WithDb(DbAnswers::Reads(), [](Handle& db) {
         auto rows = db.Query("SELECT * FROM jenis_soal");
-        return mvc::JsonOf(ReadAll<models::JenisSoal>(rows, [](auto& row, auto& jenis) { row.ReadScalars(jenis); }));
+        return mvc::JsonOf(ReadAll<models::JenisSoal>(rows));
     });
 }
 

@@ -17,4 +17,20 @@ inline constexpr std::string_view kValidationFailed = "Validasi gagal";
 // Answer choices.
 inline constexpr std::string_view kPilihanCreated = "Data pilihan berhasil ditambahkan";
 
+// Questions.
+inline constexpr std::string_view kSoalReadFailed = "Baca data soal gagal";
+inline constexpr std::string_view kChoiceReadFailed = "Baca data pilihan jawaban gagal";
+inline constexpr std::string_view kLimitNotPositive = "Batas limit harus lebih dari 0";
+inline constexpr std::string_view kMediumCheckFailed = "Pengecekan soal medium gagal";
+inline constexpr std::string_view kHardCheckFailed = "Pengecekan soal hard gagal";
+inline constexpr std::string_view kIdExists = "ID sudah ada";
+inline constexpr std::string_view kLastIdFailed = "Gagal mendapatkan ID terakhir";
+inline constexpr std::string_view kChoiceInsertFailed = "Insert pilihan gagal";
+inline constexpr std::string_view kChoicesFetchFailed = "Gagal mengambil pilihan jawaban";
+inline constexpr std::string_view kChoicesScanFailed = "Gagal memindai pilihan jawaban";
+inline constexpr std::string_view kChoicesUpdateFailed = "Update pilihan jawaban gagal";
+inline constexpr std::string_view kSoalCreated = "Data soal berhasil ditambahkan";
+inline constexpr std::string_view kSoalUpdated = "Data soal dan pilihan berhasil diupdate";
+inline constexpr std::string_view kSoalDeleted = "Data soal berhasil dihapus";
+
 }  // namespace app::msg

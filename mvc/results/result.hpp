@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -63,7 +64,7 @@ struct RedirectResult {
 using Result = std::variant<TextResult, JsonResult, PageResult, ErrorResult, FileResult, RedirectResult>;
 
 /// A text answer with the default status.
-inline Result Text(std::string message) { return TextResult{std::move(message)}; }
+inline Result Text(std::string_view message) { return TextResult{std::string(message)}; }
 
 /// A JSON answer; `emit` writes exactly one value.
 inline Result Json(std::function<void(json::Writer&)> emit) { return JsonResult{std::move(emit)}; }

@@ -314,8 +314,9 @@ TEST_F(PipelineTest, MethodOverrideAppliesToPostOnly) {
         int status;
         std::string description;
     } rows[] = {
-        {"POST as PUT", "POST", {{"X-HTTP-Method-Override", "PUT"}}, 500, "Action Soal.Update is not built yet"},
-        {"POST as DELETE", "POST", {{"X-HTTP-Method-Override", "DELETE"}}, 500, "Action Soal.Delete is not built yet"},
+        // Soal.Update validates its (empty) record first; Soal.Delete reaches for the database.
+        {"POST as PUT", "POST", {{"X-HTTP-Method-Override", "PUT"}}, 200, "Validasi gagal"},
+        {"POST as DELETE", "POST", {{"X-HTTP-Method-Override", "DELETE"}}, 200, "Koneksi database gagal"},
         {"plain POST", "POST", {}, 404, "No matching route found: /api/soal/1"},
         {"empty override", "POST", {{"X-HTTP-Method-Override", ""}}, 404, "No matching route found: /api/soal/1"},
         {"override on GET", "GET", {{"X-HTTP-Method-Override", "PUT"}}, 404, "No matching route found: /api/soal/1"},

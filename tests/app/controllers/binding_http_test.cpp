@@ -2,23 +2,19 @@
 // ID_soal was bound, the insert stores the bound record fields under the bound ID_soal.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/http_client.hpp"
-#include "tests/support/process.hpp"
-#include "tests/support/scratch_db.hpp"
+#include "tests/support/server_with_db.hpp"
 
 namespace {
 
 using testing_support::HttpReply;
 using testing_support::Request;
-using testing_support::RunningServer;
 using testing_support::ScratchDb;
-using testing_support::TempDeployment;
+using testing_support::ServerWithDb;
 
 constexpr const char* kForm = "application/x-www-form-urlencoded";
 constexpr const char* kCreated = "Data pilihan berhasil ditambahkan";
@@ -63,19 +59,13 @@ protected:
     static void SetUpTestSuite() {
         if (!ScratchDb::Available()) return;
         db_ = std::make_unique<ScratchDb>();
-        deployment_ = std::make_unique<TempDeployment>();
-        deployment_->CopySample({{"http.addr", "127.0.0.1"}, {"http.port", "0"}, {"db.spec", db_->Dsn()},
-                                 {"http.maxrequestsize", std::to_string(kBodyLimit)},
-                                 {"log.request.output", "off"}, {"log.info.output", "off"}});
-        std::ifstream sample(deployment_->Base() / "conf" / "routes");
-        std::ostringstream routes;
-        routes << sample.rdbuf() << kExtraRoutes;
-        deployment_->Write("quiz/conf/routes", routes.str());
-        server_ = std::make_unique<RunningServer>(*deployment_);
+        server_ = std::make_unique<ServerWithDb>(db_->Dsn(),
+                                                 std::map<std::string, std::string>{
+                                                     {"http.maxrequestsize", std::to_string(kBodyLimit)}},
+                                                 kExtraRoutes);
     }
     static void TearDownTestSuite() {
         server_.reset();
-        deployment_.reset();
         db_.reset();
     }
     void SetUp() override {
@@ -86,9 +76,7 @@ protected:
 
     static HttpReply Send(const std::string& method, const std::string& target, const std::string& content_type,
                           const std::string& body) {
-        std::vector<std::pair<std::string, std::string>> headers;
-        if (!content_type.empty()) headers.emplace_back("Content-Type", content_type);
-        return Request(server_->Port(), method, target, headers, body);
+        return server_->Send(method, target, content_type, body);
     }
 
     // The ID_soal that a listing answer was read with: its rows' ID_soal, "none" for [], or the
@@ -111,8 +99,7 @@ protected:
     }
 
     static inline std::unique_ptr<ScratchDb> db_;
-    static inline std::unique_ptr<TempDeployment> deployment_;
-    static inline std::unique_ptr<RunningServer> server_;
+    static inline std::unique_ptr<ServerWithDb> server_;
 };
 
 TEST_F(BindingHttpTest, ScalarArgumentTakesFixedThenPathThenQueryValue) {

@@ -1,56 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/http_client.hpp"
-#include "tests/support/process.hpp"
-#include "tests/support/scratch_db.hpp"
+#include "tests/support/server_with_db.hpp"
 
 namespace {
 
-using testing_support::HttpReply;
+using testing_support::DbServerTest;
+using testing_support::kFormType;
 using testing_support::Request;
-using testing_support::RunningServer;
-using testing_support::ScratchDb;
-using testing_support::TempDeployment;
-
-constexpr const char* kForm = "application/x-www-form-urlencoded";
-
-// The sample deployment on a free port, its database given by `dsn`.
-class ServerWithDb {
-public:
-    explicit ServerWithDb(const std::string& dsn) {
-        deployment_.CopySample({{"http.addr", "127.0.0.1"}, {"http.port", "0"}, {"db.spec", dsn},
-                                {"log.request.output", "off"}, {"log.info.output", "off"}});
-        server_ = std::make_unique<RunningServer>(deployment_);
-    }
-    int Port() const { return server_->Port(); }
-    bool Started() const { return server_->Started(); }
-
-    HttpReply Get(const std::string& path) const { return Request(Port(), "GET", path); }
-    HttpReply PostForm(const std::string& path, const std::string& body,
-                       std::vector<std::pair<std::string, std::string>> headers = {}) const {
-        headers.emplace_back("Content-Type", kForm);
-        return Request(Port(), "POST", path, headers, body);
-    }
-
-private:
-    TempDeployment deployment_;
-    std::unique_ptr<RunningServer> server_;
-};
+using testing_support::ServerWithDb;
 
 constexpr const char* kChoiceHeader =
     R"("CreatedAt":"0001-01-01T00:00:00Z","UpdatedAt":"0001-01-01T00:00:00Z","DeletedAt":null)";
 
-class CatalogueTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!ScratchDb::Available()) GTEST_SKIP() << "no test database (run through scripts/test.sh)";
-        db_ = std::make_unique<ScratchDb>();
-        server_ = std::make_unique<ServerWithDb>(db_->Dsn());
-        ASSERT_TRUE(server_->Started());
-    }
-    std::unique_ptr<ScratchDb> db_;
-    std::unique_ptr<ServerWithDb> server_;
-};
+using CatalogueTest = DbServerTest;
 
 TEST_F(CatalogueTest, QuestionTypesAreListedInFull) {
     auto empty = server_->Get("/api/jenis-soal");
@@ -82,15 +44,15 @@ TEST_F(CatalogueTest, AddingAChoiceValidatesFirstAndStoresUnderTheArgument) {
         const char* answer;
         bool stored;
     } rows[] = {
-        {"valid form", "pilihan.Pilihan=Jakarta&pilihan.IsTrue=true&pilihan.IgnoreCase=on&pilihan.ID_soal=5", kForm,
+        {"valid form", "pilihan.Pilihan=Jakarta&pilihan.IsTrue=true&pilihan.IgnoreCase=on&pilihan.ID_soal=5", kFormType,
          "Data pilihan berhasil ditambahkan", true},
         {"valid JSON", R"({"pilihan":"Bandung","IsTrue":true,"ignorecase":true,"ID_soal":5})", "application/json",
          "Data pilihan berhasil ditambahkan", true},
-        {"not correct", "pilihan.Pilihan=Surabaya&pilihan.IsTrue=false&pilihan.IgnoreCase=true", kForm, "Validasi gagal",
+        {"not correct", "pilihan.Pilihan=Surabaya&pilihan.IsTrue=false&pilihan.IgnoreCase=true", kFormType, "Validasi gagal",
          false},
-        {"case not ignored", "pilihan.Pilihan=Medan&pilihan.IsTrue=1&pilihan.IgnoreCase=0", kForm, "Validasi gagal",
+        {"case not ignored", "pilihan.Pilihan=Medan&pilihan.IsTrue=1&pilihan.IgnoreCase=0", kFormType, "Validasi gagal",
          false},
-        {"empty text", "pilihan.IsTrue=1&pilihan.IgnoreCase=1", kForm, "Validasi gagal", false},
+        {"empty text", "pilihan.IsTrue=1&pilihan.IgnoreCase=1", kFormType, "Validasi gagal", false},
         {"body not JSON", "{oops", "application/json", "Validasi gagal", false},
     };
     int stored = 0;
