@@ -19,6 +19,9 @@
 -- materials, questions and students without touching their dependent rows,
 -- and those deletes must not be refused.
 --
+-- Unique keys added after tables were first created also go into
+-- deploy/schema-keys.sql, which brings older databases up to date.
+--
 -- The server must run with lower_case_table_names=1 (some statements write
 -- the room table as ROOM).
 
@@ -45,7 +48,7 @@ CREATE TABLE IF NOT EXISTS mahasiswa (
   powerups BIGINT          NOT NULL DEFAULT 0,
   isAdmin  TINYINT(1)      NOT NULL DEFAULT 0,
   PRIMARY KEY (ID),
-  KEY idx_mahasiswa_email (email),
+  UNIQUE KEY uq_mahasiswa_email (email),
   CONSTRAINT chk_mahasiswa_isadmin CHECK (isAdmin IN (0, 1))
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -101,7 +104,7 @@ CREATE TABLE IF NOT EXISTS leaderboard (
   ID_materi BIGINT UNSIGNED NOT NULL DEFAULT 0,
   ID_player BIGINT UNSIGNED NOT NULL DEFAULT 0,
   PRIMARY KEY (ID),
-  KEY idx_leaderboard_materi_player (ID_materi, ID_player),
+  UNIQUE KEY uq_leaderboard_materi_player (ID_materi, ID_player),
   KEY idx_leaderboard_skor (skor)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 

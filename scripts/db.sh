@@ -7,8 +7,8 @@
 #
 #   start   Initialise the instance on first use, start its server (or reuse a
 #           running one), create the database and the application user, load
-#           deploy/schema.sql (and, for a freshly created dev database,
-#           deploy/demo-data.sql).
+#           deploy/schema.sql and the keys of deploy/schema-keys.sql (and, for
+#           a freshly created dev database, deploy/demo-data.sql).
 #   stop    Shut the instance's server down cleanly (fine if not running).
 #   status  Say whether it runs, with its socket and port (exit 0 if running,
 #           3 if not).
@@ -35,6 +35,7 @@ readonly LOCAL_DIR="$REPO_ROOT/.local"
 readonly SECRETS_DIR="$LOCAL_DIR/secrets"
 readonly SCHEMA_FILE="$REPO_ROOT/deploy/schema.sql"
 readonly DEMO_FILE="$REPO_ROOT/deploy/demo-data.sql"
+readonly KEYS_FILE="$REPO_ROOT/deploy/schema-keys.sql"
 readonly APP_USER="quiz"
 readonly STOP_TIMEOUT=60
 readonly LOCK_TIMEOUT=120
@@ -360,6 +361,8 @@ EOF
     log "warning: $SCHEMA_FILE not found; database $DB_NAME has no schema loaded"
   fi
 
+  add_unique_keys
+
   if [[ "$INSTANCE" == dev && "$created" -eq 1 ]]; then
     if [[ -f "$DEMO_FILE" ]]; then
       log "loading deploy/demo-data.sql into the new database $DB_NAME ..."
@@ -379,6 +382,25 @@ EOF
   if [[ "$maxc" =~ ^[0-9]+$ ]] && (( maxc < 512 )); then
     log "warning: the server allows only $maxc connections (open files limit $(ulimit -n)); raise 'ulimit -n'"
   fi
+}
+
+# Brings a database made before a unique key existed up to date, one statement
+# of deploy/schema-keys.sql at a time. Rows that already break a key keep the
+# key away; they are never deleted, and the start goes on.
+add_unique_keys() {
+  [[ -f "$KEYS_FILE" ]] || return 0
+  local statement out table key
+  while IFS= read -r statement; do
+    [[ "$statement" =~ ^[[:space:]]*(--|$) ]] && continue
+    if ! out="$(sql "--database=$DB_NAME" <<<"$statement" 2>&1)"; then
+      read -r _ _ table _ _ _ _ _ _ key _ <<<"$statement"
+      if [[ "$out" == *"ERROR 1062"* ]]; then
+        log "warning: table $table of $DB_NAME keeps rows that share a value of unique key $key, so the key is not added (every row is kept; remove the duplicates and start again)"
+      else
+        log "warning: unique key $key of table $table in $DB_NAME not added: ${out#ERROR }"
+      fi
+    fi
+  done < "$KEYS_FILE"
 }
 
 # ---------------------------------------------------------------- commands --

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# A database made before the unique keys existed gets them at the next start of the private
+# server; rows that already break a key are kept and the start says so in one line.
+# Runs against the running test instance (scripts/test.sh starts it); skipped without it.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+[[ -n "${QUIZ_TEST_DB_SOCKET:-}" ]] || { echo "no test database (run through scripts/test.sh)"; exit 77; }
+
+sql() { bash "$root/scripts/db.sh" client test --batch --skip-column-names -e "$1"; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+cleanup() {
+  sql "DELETE FROM mahasiswa WHERE email LIKE 'keys-test-%'; DELETE FROM leaderboard WHERE ID_materi = 424242" || true
+}
+trap cleanup EXIT
+cleanup
+
+# The old form of the tables: plain keys only, and rows that break the unique ones.
+sql "ALTER TABLE mahasiswa DROP KEY IF EXISTS uq_mahasiswa_email;
+     ALTER TABLE leaderboard DROP KEY IF EXISTS uq_leaderboard_materi_player;
+     INSERT INTO mahasiswa (email, nama) VALUES ('keys-test-a', 'Satu'), ('keys-test-a', 'Dua');
+     INSERT INTO leaderboard (skor, ID_materi, ID_player) VALUES (5, 424242, 1), (9, 424242, 2)"
+
+start_log=$(bash "$root/scripts/db.sh" start test 2>&1)
+warnings=$(grep -c "unique key" <<<"$start_log" || true)
+[[ "$warnings" == 1 ]] || fail "expected one line about the unique keys, got $warnings: $start_log"
+grep -q "table mahasiswa of quiz_test keeps rows that share a value of unique key uq_mahasiswa_email" <<<"$start_log" \
+  || fail "the line does not name the table and the key: $start_log"
+[[ $(sql "SELECT COUNT(*) FROM mahasiswa WHERE email = 'keys-test-a'") == 2 ]] || fail "rows were lost"
+[[ $(sql "SHOW INDEX FROM leaderboard WHERE Key_name = 'uq_leaderboard_materi_player'" | wc -l) -ge 1 ]] \
+  || fail "the leaderboard key, which no row breaks, was not added"
+
+# Once the duplicates are gone the next start adds the key and says nothing about it.
+sql "DELETE FROM mahasiswa WHERE email = 'keys-test-a' AND nama = 'Dua'"
+start_log=$(bash "$root/scripts/db.sh" start test 2>&1)
+! grep -q "unique key" <<<"$start_log" || fail "unexpected line: $start_log"
+[[ $(sql "SHOW INDEX FROM mahasiswa WHERE Key_name = 'uq_mahasiswa_email'" | wc -l) -ge 1 ]] || fail "key not added"
