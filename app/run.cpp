@@ -5,6 +5,9 @@
 #include "app/controllers/admin.hpp"
 #include "app/controllers/app.hpp"
 #include "app/controllers/jenis_soal.hpp"
+#include "app/controllers/mahasiswa.hpp"
+#include "app/controllers/materi.hpp"
+#include "app/controllers/matkul.hpp"
 #include "app/controllers/pilihan_jawaban.hpp"
 #include "app/controllers/soal.hpp"
 #include "app/init.hpp"
@@ -52,33 +55,33 @@ void Register(mvc::AppState& app) {
         {"Update", {kRecord("leaderboard", "Leaderboard")}},
     }));
     table.Add(Pending("Login", {{"Show", {}}, {"NewPassword", {kRecord("admin", "Login")}}}));
-    table.Add(Pending("Mahasiswa", {
-        {"Show", {}},
-        {"Index", {kText("email")}},
-        {"GetAdmin", {kText("email")}},
-        {"GetID", {kText("email")}},
-        {"GetPowerups", {kText("email")}},
-        {"GetCoin", {kText("email")}},
-        {"Create", {kRecord("mahasiswa", "Mahasiswa")}},
-        {"ChangePowerups", {kText("email"), kRecord("mahasiswa", "Mahasiswa")}},
-        {"ChangeCoin", {kText("email"), kRecord("mahasiswa", "Mahasiswa")}},
-        {"SetAsAdmin", {kInteger("id"), kRecord("mahasiswa", "Mahasiswa")}},
-        {"Delete", {kInteger("id")}},
-    }));
-    table.Add(Pending("MataKuliah", {
-        {"Index", {}},
-        {"IndexById", {kText("kode")}},
-        {"Create", {kRecord("mata_kuliah", "MataKuliah")}},
-        {"Update", {kText("kode"), kRecord("matkul", "MataKuliah")}},
-        {"Delete", {kText("kode")}},
-    }));
-    table.Add(Pending("Materi", {
-        {"Index", {kText("kodeMK")}},
-        {"IndexById", {kInteger("id_materi")}},
-        {"Create", {kRecord("materi", "Materi")}},
-        {"Update", {kInteger("id"), kRecord("materi", "Materi")}},
-        {"Delete", {kInteger("id")}},
-    }));
+    table.Add({"Mahasiswa", {
+        Unbuilt("Mahasiswa", "Show"),
+        Action("Index", &MahasiswaController::Index, {"email"}),
+        Action("GetAdmin", &MahasiswaController::GetAdmin, {"email"}),
+        Action("GetID", &MahasiswaController::GetID, {"email"}),
+        Action("GetPowerups", &MahasiswaController::GetPowerups, {"email"}),
+        Action("GetCoin", &MahasiswaController::GetCoin, {"email"}),
+        Action("Create", &MahasiswaController::Create, {"mahasiswa"}),
+        Action("ChangePowerups", &MahasiswaController::ChangePowerups, {"email", "mahasiswa"}),
+        Action("ChangeCoin", &MahasiswaController::ChangeCoin, {"email", "mahasiswa"}),
+        Action("SetAsAdmin", &MahasiswaController::SetAsAdmin, {"id", "mahasiswa"}),
+        Action("Delete", &MahasiswaController::Delete, {"id"}),
+    }});
+    table.Add({"MataKuliah", {
+        Action("Index", &MataKuliahController::Index),
+        Action("IndexById", &MataKuliahController::IndexById, {"kode"}),
+        Action("Create", &MataKuliahController::Create, {"mata_kuliah"}),
+        Action("Update", &MataKuliahController::Update, {"kode", "matkul"}),
+        Action("Delete", &MataKuliahController::Delete, {"kode"}),
+    }});
+    table.Add({"Materi", {
+        Action("Index", &MateriController::Index, {"kodeMK"}),
+        Action("IndexById", &MateriController::IndexById, {"id_materi"}),
+        Action("Create", &MateriController::Create, {"materi"}),
+        Action("Update", &MateriController::Update, {"id", "materi"}),
+        Action("Delete", &MateriController::Delete, {"id"}),
+    }});
     table.Add({"PilihanJawaban", {
         Action("Index", &PilihanJawabanController::Index, {"ID_soal"}),
         Action("Create", &PilihanJawabanController::Create, {"pilihan", "ID_soal"}),

@@ -33,4 +33,23 @@ inline constexpr std::string_view kSoalCreated = "Data soal berhasil ditambahkan
 inline constexpr std::string_view kSoalUpdated = "Data soal dan pilihan berhasil diupdate";
 inline constexpr std::string_view kSoalDeleted = "Data soal berhasil dihapus";
 
+// Courses.
+inline constexpr std::string_view kKodeMkExists = "Kode MK sudah ada";
+inline constexpr std::string_view kMataKuliahCreated = "Data mata kuliah berhasil ditambahkan";
+inline constexpr std::string_view kMatkulUpdated = "Data matkul berhasil diupdate";
+inline constexpr std::string_view kMatkulDeleted = "Data matkul berhasil dihapus";
+
+// Materials.
+inline constexpr std::string_view kIdMateriExists = "ID materi sudah ada";
+inline constexpr std::string_view kMateriCreated = "Data materi berhasil ditambahkan";
+inline constexpr std::string_view kMateriUpdated = "Data materi berhasil diupdate";
+inline constexpr std::string_view kMateriDeleted = "Data materi berhasil dihapus";
+
+// Students.
+inline constexpr std::string_view kMahasiswaCreated = "Data mahasiswa berhasil ditambahkan";
+inline constexpr std::string_view kPowerupsChanged = "Powerups berhasil diganti";
+inline constexpr std::string_view kCoinChanged = "Coin berhasil diganti";
+inline constexpr std::string_view kAdminGranted = "Akses admin baru berhasil diberikan";
+inline constexpr std::string_view kMahasiswaDeleted = "Data mahasiswa berhasil dihapus";
+
 }  // namespace app::msg

@@ -49,9 +49,11 @@ protected:
     void SetUp() override {
         if (!ScratchDb::Available()) GTEST_SKIP() << "no test database (run through scripts/test.sh)";
         db_ = std::make_unique<ScratchDb>();
-        server_ = std::make_unique<ServerWithDb>(db_->Dsn());
+        server_ = std::make_unique<ServerWithDb>(db_->Dsn(), std::map<std::string, std::string>{}, ExtraRoutes());
         ASSERT_TRUE(server_->Started());
     }
+    /// Routes added to the sample's own for the tests of a fixture.
+    virtual std::string ExtraRoutes() const { return ""; }
 
     std::unique_ptr<ScratchDb> db_;
     std::unique_ptr<ServerWithDb> server_;
