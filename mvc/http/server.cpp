@@ -56,17 +56,23 @@ bool AmbiguousFraming(const bhttp::request_parser<bhttp::string_body>& parser) {
     return false;
 }
 
+void InternalError(Response& response) {
+    response = {};
+    response.status = 500;
+    response.headers.Set("Content-Type", "text/plain; charset=utf-8");
+    response.body = "Internal Server Error";
+}
+
 }  // namespace
 
 class Connection;
 
 struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
-    Impl(ServerOptions opts, Handler h, QuickTest q)
-        : options(std::move(opts)), handler(std::move(h)), quick(std::move(q)), signals(io), workers(options.workers) {}
+    Impl(ServerOptions opts, Handler h)
+        : options(std::move(opts)), handler(std::move(h)), signals(io), workers(options.workers) {}
 
     ServerOptions options;
     Handler handler;
-    QuickTest quick;
     asio::io_context io;  // the listener, signals and timers, on a thread of their own
     // One event loop per I/O thread: a connection lives on one of them, so its handlers never run
     // at once and need no strand. New connections are taken at once even when every loop is busy.
@@ -240,33 +246,40 @@ private:
         request->tls = std::is_same_v<Stream, TlsStream>;
         request->version = message.version();
         keep_alive_ = message.keep_alive();
-        // Handlers may block on the database: run them on the worker pool, then come back to this
-        // connection's strand to write.
         Lowest().expires_never();
-        if (server_->quick && server_->quick(*request)) {
+        auto handling = Decide(*request);
+        if (!handling.blocking) {
             Response response;
-            Handle(*request, response);
+            Respond(handling.respond, response);
             return Write(*request, std::move(response));
         }
-        asio::post(server_->workers, [self = Self(), request] {
+        // A handling that may block on the database runs on the worker pool, then comes back to
+        // this connection's loop to write.
+        asio::post(server_->workers, [self = Self(), request, respond = std::move(handling.respond)] {
             auto response = std::make_shared<Response>();
-            self->Handle(*request, *response);
+            self->Respond(respond, *response);
             asio::post(self->stream_.get_executor(), [self, request, response] {
                 self->Write(*request, std::move(*response));
             });
         });
     }
 
-    void Handle(const Request& request, Response& response) {
+    // Handlers answer their own failures; these keep a stray one from ending the process.
+    Handling Decide(const Request& request) {
         try {
-            server_->handler(request, response);
+            return server_->handler(request);
         } catch (const std::exception& e) {
-            // Handlers answer their own failures; this keeps a stray one from ending the process.
             log::Server().error("Handler failed: {}", e.what());
-            response = {};
-            response.status = 500;
-            response.headers.Set("Content-Type", "text/plain; charset=utf-8");
-            response.body = "Internal Server Error";
+            return {InternalError, /*blocking=*/false};
+        }
+    }
+
+    void Respond(const std::function<void(Response&)>& respond, Response& response) {
+        try {
+            respond(response);
+        } catch (const std::exception& e) {
+            log::Server().error("Handler failed: {}", e.what());
+            InternalError(response);
         }
     }
 
@@ -432,8 +445,8 @@ void Server::Impl::BeginStop(std::string reason) {
     for (auto& connection : live) connection->StopWhenIdle();
 }
 
-Server::Server(ServerOptions options, Handler handler, QuickTest quick)
-    : impl_(std::make_shared<Impl>(std::move(options), std::move(handler), std::move(quick))) {}
+Server::Server(ServerOptions options, Handler handler)
+    : impl_(std::make_shared<Impl>(std::move(options), std::move(handler))) {}
 
 Server::~Server() {
     // A handler still running after a timed-out stop must not be joined here.

@@ -33,13 +33,18 @@ struct ServerOptions {
     std::chrono::seconds cancel_timeout{60};  ///< graceful stop: wait for requests in flight
 };
 
-/// Runs on a worker thread for each request and fills the response. It may block (database
-/// calls); it must not throw.
-using Handler = std::function<void(const Request&, Response&)>;
+/// How one request is answered, decided on an I/O thread as soon as the request is read.
+struct Handling {
+    /// Fills the response; must not throw. It may refer to the request, which lives until the
+    /// answer is written.
+    std::function<void(Response&)> respond;
+    /// `respond` may wait (database calls) and runs on the worker pool; when false it runs right
+    /// on the I/O thread.
+    bool blocking = true;
+};
 
-/// Tells, on an I/O thread, whether a request's handling never waits, so that it can run right
-/// there instead of on the worker pool.
-using QuickTest = std::function<bool(const Request&)>;
+/// Decides, on an I/O thread, how a request is answered; must be quick and never wait.
+using Handler = std::function<Handling(const Request&)>;
 
 /// The listener could not be opened, or the TLS certificate or key could not be loaded.
 struct ListenError : std::runtime_error {
@@ -54,10 +59,10 @@ struct ServeOutcome {
 
 /// An HTTP/1.1 server: keep-alive and pipelined requests answered in order, read and write
 /// time-outs, a request-body limit, optional TLS, and a graceful stop. I/O runs on a few threads;
-/// handlers run on a separate pool so that blocking handlers never stall other connections.
+/// blocking handlings run on a separate pool so that they never stall other connections.
 class Server {
 public:
-    Server(ServerOptions options, Handler handler, QuickTest quick = {});
+    Server(ServerOptions options, Handler handler);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;

@@ -3,10 +3,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "mvc/http/compression.hpp"
 #include "mvc/http/message.hpp"
 #include "mvc/params/params.hpp"
+#include "mvc/pipeline/request_route.hpp"
 #include "mvc/pipeline/validation.hpp"
 #include "mvc/results/result.hpp"
 #include "mvc/routing/route_match.hpp"
@@ -21,10 +23,15 @@ using CookieEntries = std::map<std::string, std::string, std::less<>>;
 
 /// Everything that belongs to one request while it passes the pipeline.
 struct Context {
-    Context(const http::Request& request, const AppState& app) : request(request), app(app) {}
+    /// `routed` is the request's route as MatchRoute gave it.
+    Context(const http::Request& request, const AppState& app, RequestRoute routed)
+        : request(request), app(app), routed(std::move(routed)) {}
+    /// Matches the request's route itself.
+    Context(const http::Request& request, const AppState& app);
 
     const http::Request& request;  ///< as received; read-only
     const AppState& app;           ///< shared, read-only while serving
+    RequestRoute routed;           ///< matched when the request was read; the routing stage takes its match
     http::Response response;       ///< status, headers and cookies set so far
     std::string method;            ///< the request method after X-HTTP-Method-Override
     RouteMatch route;              ///< set by the routing stage

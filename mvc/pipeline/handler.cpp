@@ -1,6 +1,7 @@
 #include "mvc/pipeline/handler.hpp"
 
 #include <chrono>
+#include <utility>
 
 #include "mvc/app_state.hpp"
 #include "mvc/log/log.hpp"
@@ -12,9 +13,10 @@
 
 namespace mvc {
 
-void HandleRequest(const AppState& app, const http::Request& request, http::Response& response) noexcept {
+void HandleRequest(const AppState& app, const http::Request& request, RequestRoute routed,
+                   http::Response& response) noexcept {
     const auto started = std::chrono::steady_clock::now();
-    Context cx(request, app);
+    Context cx(request, app, std::move(routed));
     try {
         Chain(app.stages)(cx);
         if (cx.result) WriteResult(*cx.result, cx);

@@ -7,8 +7,8 @@
 #include "mvc/db/dsn.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/pipeline/handler.hpp"
+#include "mvc/pipeline/request_route.hpp"
 #include "mvc/startup/listen_address.hpp"
-#include "mvc/text/ascii.hpp"
 
 namespace mvc::startup {
 namespace {
@@ -54,18 +54,15 @@ void LoadRoutes(const Environment& env, AppState& app) {
     }
 }
 
-// Whether the request's route leads to an action that never waits (or to no action at all: the
-// answer is then an error page). Decided as the routing stage will decide, override included.
-bool NeverWaits(const AppState& app, const http::Request& request) {
-    std::string method = request.method;
-    if (method == "POST") {
-        if (auto override = request.headers.Get("X-HTTP-Method-Override"); override && !override->empty()) {
-            method = ascii::ToUpper(*override);
-        }
-    }
-    const auto match = app.routes.Match(method, request.path);
-    if (match.outcome != routing::MatchOutcome::kMatched) return true;
-    return match.match.action && !match.match.action->blocking;
+// Matches the request's route on the I/O thread that read it: an action that may wait sends the
+// request to a worker, and the pipeline then answers by the same match.
+http::Handling Handle(const AppState& app, const http::Request& request) {
+    auto routed = MatchRoute(app, request);
+    const bool blocking = routed.Blocking();
+    return {[&app, &request, routed = std::move(routed)](http::Response& response) mutable {
+                HandleRequest(app, request, std::move(routed), response);
+            },
+            blocking};
 }
 
 }  // namespace
@@ -91,9 +88,7 @@ bool Serve(const Environment& env, AppState& app, std::int64_t port_option) {
     app.templates->Load();
     if (env.settings.watch && env.settings.watch_templates) app.templates->Watch();
 
-    http::Server server(
-        options, [&app](const http::Request& request, http::Response& response) { HandleRequest(app, request, response); },
-        [&app](const http::Request& request) { return NeverWaits(app, request); });
+    http::Server server(options, [&app](const http::Request& request) { return Handle(app, request); });
     server.HandleStopSignals();
     try {
         server.Listen();

@@ -1,27 +1,12 @@
-#include "mvc/app_state.hpp"
 #include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stages.hpp"
-#include "mvc/text/ascii.hpp"
 
 namespace mvc {
-namespace {
-
-// The request method, or for POST the non-empty "X-HTTP-Method-Override" header, in upper case.
-std::string EffectiveMethod(const http::Request& request) {
-    std::string method = request.method;
-    if (method == "POST") {
-        if (const auto override = request.headers.Value("X-HTTP-Method-Override"); !override.empty()) {
-            method = override;
-        }
-    }
-    return ascii::ToUpper(method);
-}
-
-}  // namespace
 
 void RoutingStage::Run(Context& cx, Chain rest) const {
-    cx.method = EffectiveMethod(cx.request);
-    auto found = cx.app.routes.Match(cx.method, cx.request.path);
+    // The route was matched once, when the request was read (MatchRoute); this stage answers by it.
+    cx.method = cx.routed.method;
+    auto& found = cx.routed.found;
     switch (found.outcome) {
         case routing::MatchOutcome::kNoRoute:
             cx.result = NotFound("No matching route found: " + cx.request.target);

@@ -7,6 +7,7 @@
 
 #include "mvc/action/action_table.hpp"
 #include "mvc/log/log.hpp"
+#include "mvc/pipeline/request_route.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/routing/routes.hpp"
 #include "tests/mvc/pipeline/stage_harness.hpp"
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 ActionTable TestActions() {
     ActionTable table;
-    table.Add({"App", {Unbuilt("App", "Index")}});
+    table.Add({"App", {NonBlocking(Unbuilt("App", "Index"))}});
     table.Add({"Soal",
                {Unbuilt("Soal", "GetSoalById", {{"id", "integer"}}),
                 Unbuilt("Soal", "Index", {{"ID_materi", "integer"}, {"limit", "integer"}}),
@@ -312,6 +313,7 @@ TEST_F(RouteStage, MethodOverrideAppliesToPostOnly) {
         {"POST", "", "POST", false},
         {"GET", "DELETE", "GET", false},
         {"DELETE", "", "DELETE", true},
+        {"delete", "", "DELETE", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.method + " / " + row.override_header);
@@ -323,6 +325,42 @@ TEST_F(RouteStage, MethodOverrideAppliesToPostOnly) {
         const auto outcome = Run(cx);
         EXPECT_EQ(outcome.method, row.expected_method);
         EXPECT_EQ(outcome.went_on, row.routed);
+    }
+}
+
+// Whether a request must go to a worker follows the route the stage then takes: an action that
+// may wait (the default) goes there however the method is written; a page marked NonBlocking and
+// every error page stay on the I/O thread.
+TEST_F(RouteStage, RequestsGoToAWorkerWhenTheirActionMayWait) {
+    struct Row {
+        std::string method;
+        std::string override_header;  // "" : header absent
+        std::string target;
+        bool blocking;
+    };
+    const Row rows[] = {
+        {"GET", "", "/soal/count", true},
+        {"get", "", "/soal/count", true},
+        {"Get", "", "/soal/count", true},
+        {"POST", "get", "/soal/count", true},
+        {"POST", "GET", "/soal/count", true},
+        {"GET", "", "/", false},
+        {"get", "", "/", false},
+        {"POST", "", "/soal/count", false},  // no route
+        {"GET", "", "/gone", false},         // an intentional not-found
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.method + " " + row.target + " / " + row.override_header);
+        auto request = row.override_header.empty()
+                           ? test::MakeRequest(row.target)
+                           : test::MakeRequest(row.target, {{"X-HTTP-Method-Override", row.override_header}});
+        request.method = row.method;
+        const auto routed = MatchRoute(app_.app, request);
+        EXPECT_EQ(routed.Blocking(), row.blocking);
+        Context cx(request, app_.app, routed);
+        const auto outcome = Run(cx);
+        // The stage invokes a waiting action only for a request judged blocking.
+        EXPECT_EQ(outcome.went_on && cx.route.action->blocking, row.blocking);
     }
 }
 

@@ -1,0 +1,8 @@
+#include "mvc/pipeline/context.hpp"
+
+namespace mvc {
+
+Context::Context(const http::Request& request, const AppState& app)
+    : Context(request, app, MatchRoute(app, request)) {}
+
+}  // namespace mvc
