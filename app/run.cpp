@@ -5,6 +5,7 @@
 #include "app/controllers/admin.hpp"
 #include "app/controllers/app.hpp"
 #include "app/controllers/jenis_soal.hpp"
+#include "app/controllers/login.hpp"
 #include "app/controllers/mahasiswa.hpp"
 #include "app/controllers/materi.hpp"
 #include "app/controllers/matkul.hpp"
@@ -54,9 +55,14 @@ void Register(mvc::AppState& app) {
         {"Create", {kRecord("leaderboard", "Leaderboard")}},
         {"Update", {kRecord("leaderboard", "Leaderboard")}},
     }));
-    table.Add(Pending("Login", {{"Show", {}}, {"NewPassword", {kRecord("admin", "Login")}}}));
+    table.Add({"Login", {
+        Action("Show", &LoginController::Show),
+        Action("NewPassword", &LoginController::NewPassword, {"admin"}),
+        Action("Check", &LoginController::Check, {"username", "password"}),
+        Action("Logout", &LoginController::Logout),
+    }});
     table.Add({"Mahasiswa", {
-        Unbuilt("Mahasiswa", "Show"),
+        Action("Show", &MahasiswaController::Show),
         Action("Index", &MahasiswaController::Index, {"email"}),
         Action("GetAdmin", &MahasiswaController::GetAdmin, {"email"}),
         Action("GetID", &MahasiswaController::GetID, {"email"}),

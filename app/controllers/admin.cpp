@@ -2,6 +2,9 @@
 
 namespace app {
 
-mvc::Result AdminController::Index() { return Render(); }
+mvc::Result AdminController::Index() {
+    if (!SignedIn()) return ToLoginPage();
+    return Render();
+}
 
 }  // namespace app

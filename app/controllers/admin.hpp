@@ -1,11 +1,11 @@
 #pragma once
 
-#include "mvc/action/action_table.hpp"
+#include "app/controllers/admin_session.hpp"
 
 namespace app {
 
-/// The administration page.
-class AdminController : public mvc::Controller {
+/// The administration page, for the signed-in administrator.
+class AdminController : public AdminSessionController {
 public:
     mvc::Result Index();
 };

@@ -1,5 +1,7 @@
 #include "app/controllers/mahasiswa.hpp"
 
+#include "mvc/view/view_of.hpp"
+
 namespace app {
 
 using models::Mahasiswa;
@@ -9,6 +11,15 @@ mvc::Result MahasiswaController::Lookup(std::string_view sql, const std::string&
     return WithDb(DbAnswers::All(msg::kQueryFailed), [&](Handle& db) {
         const auto row = db.QueryRow<T>(sql, email);
         return mvc::JsonOf(row ? std::get<0>(*row) : absent);
+    });
+}
+
+mvc::Result MahasiswaController::Show() {
+    if (!SignedIn()) return ToLoginPage();
+    return WithDb(DbAnswers::Reads(), [&](Handle& db) {
+        auto rows = db.Query("SELECT * FROM mahasiswa ORDER BY email");
+        View()["Mahasiswa"] = mvc::ViewOf(ReadAll<Mahasiswa>(rows));
+        return Render();
     });
 }
 

@@ -4,15 +4,16 @@
 #include <string>
 #include <string_view>
 
-#include "app/controllers/db_controller.hpp"
+#include "app/controllers/admin_session.hpp"
 #include "models/mahasiswa.hpp"
 
 namespace app {
 
 /// The students: registered, listed and looked up by e-mail address, their coins, power-ups and
-/// administrator flag read and replaced, and deleted.
-class MahasiswaController : public DbController {
+/// administrator flag read and replaced, and deleted; and the administrator's list of them all.
+class MahasiswaController : public AdminSessionController {
 public:
+    mvc::Result Show();
     mvc::Result Index(std::string email);
     mvc::Result GetAdmin(std::string email);
     mvc::Result GetID(std::string email);

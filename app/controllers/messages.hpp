@@ -52,4 +52,11 @@ inline constexpr std::string_view kCoinChanged = "Coin berhasil diganti";
 inline constexpr std::string_view kAdminGranted = "Akses admin baru berhasil diberikan";
 inline constexpr std::string_view kMahasiswaDeleted = "Data mahasiswa berhasil dihapus";
 
+// Administrator.
+inline constexpr std::string_view kPasswordUpdated = "Password admin berhasil diupdate";
+inline constexpr std::string_view kLoginRefused = "Nama pengguna atau kata sandi salah.";
+inline constexpr std::string_view kLoginWait =
+    "Terlalu banyak percobaan masuk. Tunggu beberapa menit, lalu coba lagi.";
+inline constexpr std::string_view kAdminOnly = "Akses ditolak: masuk sebagai administrator terlebih dahulu.";
+
 }  // namespace app::msg

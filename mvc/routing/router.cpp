@@ -185,4 +185,15 @@ MatchResult RouteTable::Match(std::string_view method, std::string_view path) co
     return {};
 }
 
+std::optional<std::string> RouteTable::PathOf(std::string_view controller, std::string_view action) const {
+    for (const auto& route : routes_) {
+        if (route.method != "GET" && route.method != "*") continue;
+        if (route.path.find_first_of(":*") != std::string::npos) continue;
+        if (ascii::EqualsIgnoreCase(route.controller, controller) && ascii::EqualsIgnoreCase(route.action, action)) {
+            return route.path;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace mvc::routing

@@ -73,6 +73,11 @@ public:
 
     const std::vector<Route>& Routes() const { return routes_; }
 
+    /// The path of the first GET route (or any-method route) that leads to controller.action
+    /// without path values, compared without regard to case: where to send a browser to reach
+    /// that page. nullopt when no such route exists.
+    std::optional<std::string> PathOf(std::string_view controller, std::string_view action) const;
+
 private:
     std::vector<Route> routes_;
     struct Matcher;

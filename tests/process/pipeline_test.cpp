@@ -190,7 +190,7 @@ TEST_F(PipelineTest, SecurityHeadersAndFlashCookieFollowHowTheRequestEnded) {
         if (row.flash) {
             ASSERT_EQ(flash.size(), 1u) << Describe(reply);
             EXPECT_EQ(flash[0].value, "");
-            EXPECT_EQ(flash[0].attributes, (std::set<std::string>{"Path=/", "HttpOnly", "SameSite=Lax"}));
+            EXPECT_EQ(flash[0].attributes, (std::set<std::string>{"Path=/", "HttpOnly", "SameSite=Strict"}));
         } else {
             EXPECT_TRUE(flash.empty()) << Describe(reply);
         }
@@ -241,7 +241,7 @@ TEST_F(PipelineTest, SessionCookieIsRenewedOnlyWhenValidlySignedAndUnexpired) {
         EXPECT_GE(expiry, sent_at + kSessionSeconds);
         EXPECT_LE(expiry, Now() + kSessionSeconds);
         EXPECT_EQ(WithoutExpires(session[0].attributes),
-                  (std::set<std::string>{"Path=/", "Max-Age=2592000", "HttpOnly", "SameSite=Lax"}));
+                  (std::set<std::string>{"Path=/", "Max-Age=2592000", "HttpOnly", "SameSite=Strict"}));
         EXPECT_EQ(session[0].attributes.size(), 5u) << "with an Expires date";
     }
 }
@@ -270,7 +270,7 @@ TEST_F(PipelineTest, ValidationErrorsCookieIsClearedUnlessTheRequestIsJson) {
         }
         ASSERT_EQ(errors.size(), 1u) << Describe(reply);
         EXPECT_EQ(errors[0].value, "");
-        EXPECT_EQ(errors[0].attributes, (std::set<std::string>{"Path=/", "Max-Age=0", "HttpOnly", "SameSite=Lax"}));
+        EXPECT_EQ(errors[0].attributes, (std::set<std::string>{"Path=/", "Max-Age=0", "HttpOnly", "SameSite=Strict"}));
     }
 }
 

@@ -6,7 +6,7 @@
 namespace testing_support {
 
 ServerWithDb::ServerWithDb(const std::string& dsn, const std::map<std::string, std::string>& settings,
-                           const std::string& extra_routes) {
+                           const std::string& routes, bool replace_routes) {
     std::map<std::string, std::string> conf{{"http.addr", "127.0.0.1"},
                                             {"http.port", "0"},
                                             {"db.spec", dsn},
@@ -14,11 +14,13 @@ ServerWithDb::ServerWithDb(const std::string& dsn, const std::map<std::string, s
                                             {"log.info.output", "off"}};
     for (const auto& [key, value] : settings) conf.insert_or_assign(key, value);
     deployment_.CopySample(conf);
-    if (!extra_routes.empty()) {
+    if (replace_routes) {
+        deployment_.Write("quiz/conf/routes", routes);
+    } else if (!routes.empty()) {
         std::ifstream sample(deployment_.Base() / "conf" / "routes");
-        std::ostringstream routes;
-        routes << sample.rdbuf() << extra_routes;
-        deployment_.Write("quiz/conf/routes", routes.str());
+        std::ostringstream text;
+        text << sample.rdbuf() << routes;
+        deployment_.Write("quiz/conf/routes", text.str());
     }
     server_ = std::make_unique<RunningServer>(deployment_);
 }

@@ -19,11 +19,11 @@ inline constexpr const char* kJsonType = "application/json";
 
 /// quiz-server on a copy of the sample deployment, on a free loopback port, reaching the database
 /// named by `dsn`; request and info logs off. `settings` adds or replaces app.conf keys and
-/// `extra_routes` is appended to the sample's routes file.
+/// `routes` is appended to the sample's routes file, or replaces it with `replace_routes`.
 class ServerWithDb {
 public:
     explicit ServerWithDb(const std::string& dsn, const std::map<std::string, std::string>& settings = {},
-                          const std::string& extra_routes = "");
+                          const std::string& routes = "", bool replace_routes = false);
 
     int Port() const { return server_->Port(); }
     bool Started() const { return server_->Started(); }

@@ -381,5 +381,27 @@ TEST_F(RouteStage, RecordsTheRouteAndItsValues) {
     EXPECT_EQ(cx.params.merged, (ValueMap{{"other", {"1"}}, {"prefix", {"fixed"}}}));
 }
 
+TEST(RouteTablePathOf, FirstRouteWithoutValuesThatABrowserCanGet) {
+    const Deployment deployment("/quiz");
+    const auto table = deployment.Load();
+    struct Row {
+        const char* controller;
+        const char* action;
+        std::optional<std::string> path;
+    } rows[] = {
+        {"App", "Index", "/quiz/"},
+        {"app", "INDEX", "/quiz/"},
+        {"Soal", "Count", "/quiz/soal/count"},
+        {"Soal", "GetSoalById", std::nullopt},   // only behind a path value
+        {"Mahasiswa", "Delete", std::nullopt},   // DELETE only
+        {"Static", "Serve", "/quiz/fixed"},      // fixed arguments are no path values
+        {"Login", "Show", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.controller) + "." + row.action);
+        EXPECT_EQ(table.PathOf(row.controller, row.action), row.path);
+    }
+}
+
 }  // namespace
 }  // namespace mvc::routing
