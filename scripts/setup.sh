@@ -11,6 +11,7 @@ packages=(
   libspdlog-dev libfmt-dev nlohmann-json3-dev libkainjow-mustache-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   curl wrk
+  chromium chromium-driver python3
 )
 
 missing=()
