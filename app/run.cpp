@@ -5,7 +5,9 @@
 #include "app/controllers/admin.hpp"
 #include "app/controllers/app.hpp"
 #include "app/controllers/jenis_soal.hpp"
+#include "app/controllers/leaderboard.hpp"
 #include "app/controllers/pilihan_jawaban.hpp"
+#include "app/controllers/room.hpp"
 #include "app/controllers/soal.hpp"
 #include "app/init.hpp"
 #include "mvc/app_state.hpp"
@@ -45,12 +47,12 @@ void Register(mvc::AppState& app) {
     table.Add({"Admin", {NonBlocking(Action("Index", &AdminController::Index))}});
     table.Add({"App", {NonBlocking(Action("Index", &AppController::Index))}});
     table.Add({"JenisSoal", {Action("Index", &JenisSoalController::Index)}});
-    table.Add(Pending("Leaderboard", {
-        {"Index", {kInteger("ID_materi")}},
-        {"GetHighScore", {kInteger("ID_player"), kInteger("ID_materi")}},
-        {"Create", {kRecord("leaderboard", "Leaderboard")}},
-        {"Update", {kRecord("leaderboard", "Leaderboard")}},
-    }));
+    table.Add({"Leaderboard", {
+        Action("Index", &LeaderboardController::Index, {"ID_materi"}),
+        Action("GetHighScore", &LeaderboardController::GetHighScore, {"ID_player", "ID_materi"}),
+        Action("Create", &LeaderboardController::Create, {"leaderboard"}),
+        Action("Update", &LeaderboardController::Update, {"leaderboard"}),
+    }});
     table.Add(Pending("Login", {{"Show", {}}, {"NewPassword", {kRecord("admin", "Login")}}}));
     table.Add(Pending("Mahasiswa", {
         {"Show", {}},
@@ -83,15 +85,15 @@ void Register(mvc::AppState& app) {
         Action("Index", &PilihanJawabanController::Index, {"ID_soal"}),
         Action("Create", &PilihanJawabanController::Create, {"pilihan", "ID_soal"}),
     }});
-    table.Add(Pending("Room", {
-        {"Index", {kInteger("ID_room")}},
-        {"IndexByMateri", {kInteger("ID_materi")}},
-        {"Create", {kRecord("room", "Room")}},
-        {"InsertPlayer", {kInteger("id"), kRecord("room", "Room")}},
-        {"ChangeKeyPlayer", {kInteger("id"), kRecord("room", "Room")}},
-        {"Delete", {kInteger("id")}},
-        {"DeleteByCode", {kText("kode")}},
-    }));
+    table.Add({"Room", {
+        Action("Index", &RoomController::Index, {"ID_room"}),
+        Action("IndexByMateri", &RoomController::IndexByMateri, {"ID_materi"}),
+        Action("Create", &RoomController::Create, {"room"}),
+        Action("InsertPlayer", &RoomController::InsertPlayer, {"id", "room"}),
+        Action("ChangeKeyPlayer", &RoomController::ChangeKeyPlayer, {"id", "room"}),
+        Action("Delete", &RoomController::Delete, {"id"}),
+        Action("DeleteByCode", &RoomController::DeleteByCode, {"kode"}),
+    }});
     table.Add({"Soal", {
         Action("GetSoalById", &SoalController::GetSoalById, {"id"}),
         Action("Index", &SoalController::Index, {"ID_materi", "limit"}),
