@@ -5,11 +5,13 @@
 #include "app/controllers/admin.hpp"
 #include "app/controllers/app.hpp"
 #include "app/controllers/jenis_soal.hpp"
+#include "app/controllers/leaderboard.hpp"
 #include "app/controllers/login.hpp"
 #include "app/controllers/mahasiswa.hpp"
 #include "app/controllers/materi.hpp"
 #include "app/controllers/matkul.hpp"
 #include "app/controllers/pilihan_jawaban.hpp"
+#include "app/controllers/room.hpp"
 #include "app/controllers/soal.hpp"
 #include "app/init.hpp"
 #include "mvc/app_state.hpp"
@@ -24,20 +26,6 @@ namespace {
 
 using mvc::Action;
 using mvc::NonBlocking;
-using mvc::ArgSpec;
-using mvc::Unbuilt;
-
-const ArgSpec kInteger(const char* name) { return {name, "integer"}; }
-const ArgSpec kText(const char* name) { return {name, "text"}; }
-const ArgSpec kRecord(const char* name, const char* record) { return {name, record}; }
-
-// Controllers whose actions are declared here with their arguments but not built yet; each is
-// replaced by its typed descriptor as it is built.
-mvc::ControllerDesc Pending(std::string controller, std::vector<std::pair<std::string, std::vector<ArgSpec>>> actions) {
-    mvc::ControllerDesc desc{controller, {}};
-    for (auto& [name, args] : actions) desc.actions.push_back(Unbuilt(controller, name, std::move(args)));
-    return desc;
-}
 
 }  // namespace
 
@@ -49,12 +37,12 @@ void Register(mvc::AppState& app) {
     table.Add({"Admin", {NonBlocking(Action("Index", &AdminController::Index))}});
     table.Add({"App", {NonBlocking(Action("Index", &AppController::Index))}});
     table.Add({"JenisSoal", {Action("Index", &JenisSoalController::Index)}});
-    table.Add(Pending("Leaderboard", {
-        {"Index", {kInteger("ID_materi")}},
-        {"GetHighScore", {kInteger("ID_player"), kInteger("ID_materi")}},
-        {"Create", {kRecord("leaderboard", "Leaderboard")}},
-        {"Update", {kRecord("leaderboard", "Leaderboard")}},
-    }));
+    table.Add({"Leaderboard", {
+        Action("Index", &LeaderboardController::Index, {"ID_materi"}),
+        Action("GetHighScore", &LeaderboardController::GetHighScore, {"ID_player", "ID_materi"}),
+        Action("Create", &LeaderboardController::Create, {"leaderboard"}),
+        Action("Update", &LeaderboardController::Update, {"leaderboard"}),
+    }});
     table.Add({"Login", {
         Action("Show", &LoginController::Show),
         Action("NewPassword", &LoginController::NewPassword, {"admin"}),
@@ -92,15 +80,15 @@ void Register(mvc::AppState& app) {
         Action("Index", &PilihanJawabanController::Index, {"ID_soal"}),
         Action("Create", &PilihanJawabanController::Create, {"pilihan", "ID_soal"}),
     }});
-    table.Add(Pending("Room", {
-        {"Index", {kInteger("ID_room")}},
-        {"IndexByMateri", {kInteger("ID_materi")}},
-        {"Create", {kRecord("room", "Room")}},
-        {"InsertPlayer", {kInteger("id"), kRecord("room", "Room")}},
-        {"ChangeKeyPlayer", {kInteger("id"), kRecord("room", "Room")}},
-        {"Delete", {kInteger("id")}},
-        {"DeleteByCode", {kText("kode")}},
-    }));
+    table.Add({"Room", {
+        Action("Index", &RoomController::Index, {"ID_room"}),
+        Action("IndexByMateri", &RoomController::IndexByMateri, {"ID_materi"}),
+        Action("Create", &RoomController::Create, {"room"}),
+        Action("InsertPlayer", &RoomController::InsertPlayer, {"id", "room"}),
+        Action("ChangeKeyPlayer", &RoomController::ChangeKeyPlayer, {"id", "room"}),
+        Action("Delete", &RoomController::Delete, {"id"}),
+        Action("DeleteByCode", &RoomController::DeleteByCode, {"kode"}),
+    }});
     table.Add({"Soal", {
         Action("GetSoalById", &SoalController::GetSoalById, {"id"}),
         Action("Index", &SoalController::Index, {"ID_materi", "limit"}),

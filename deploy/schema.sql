@@ -19,7 +19,7 @@
 -- materials, questions and students without touching their dependent rows,
 -- and those deletes must not be refused.
 --
--- Unique keys added after tables were first created also go into
+-- Keys added after tables were first created also go into
 -- deploy/schema-keys.sql, which brings older databases up to date.
 --
 -- The server must run with lower_case_table_names=1 (some statements write
@@ -105,7 +105,10 @@ CREATE TABLE IF NOT EXISTS leaderboard (
   ID_player BIGINT UNSIGNED NOT NULL DEFAULT 0,
   PRIMARY KEY (ID),
   UNIQUE KEY uq_leaderboard_materi_player (ID_materi, ID_player),
-  KEY idx_leaderboard_skor (skor)
+  -- The ten best, overall and of one material: ten rows read in score
+  -- order, no sort.
+  KEY idx_leaderboard_skor (skor),
+  KEY idx_leaderboard_materi_skor (ID_materi, skor)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Multiplayer rooms. player and keyPlayer are opaque texts owned by the

@@ -384,20 +384,25 @@ EOF
   fi
 }
 
-# Brings a database made before a unique key existed up to date, one statement
-# of deploy/schema-keys.sql at a time. Rows that already break a key keep the
-# key away; they are never deleted, and the start goes on.
+# Brings a database made before a key existed up to date, one statement of
+# deploy/schema-keys.sql at a time. Rows that already break a unique key keep
+# the key away; they are never deleted, and the start goes on.
 add_unique_keys() {
   [[ -f "$KEYS_FILE" ]] || return 0
-  local statement out table key
+  local statement out table key kind
+  local form='^ALTER TABLE ([^ ]+) ADD (UNIQUE )?KEY IF NOT EXISTS ([^ ]+) '
   while IFS= read -r statement; do
     [[ "$statement" =~ ^[[:space:]]*(--|$) ]] && continue
     if ! out="$(sql "--database=$DB_NAME" <<<"$statement" 2>&1)"; then
-      read -r _ _ table _ _ _ _ _ _ key _ <<<"$statement"
+      table="?" kind="key" key="?"
+      if [[ "$statement" =~ $form ]]; then
+        table=${BASH_REMATCH[1]} key=${BASH_REMATCH[3]}
+        [[ -n "${BASH_REMATCH[2]}" ]] && kind="unique key"
+      fi
       if [[ "$out" == *"ERROR 1062"* ]]; then
         log "warning: table $table of $DB_NAME keeps rows that share a value of unique key $key, so the key is not added (every row is kept; remove the duplicates and start again)"
       else
-        log "warning: unique key $key of table $table in $DB_NAME not added: ${out#ERROR }"
+        log "warning: $kind $key of table $table in $DB_NAME not added: ${out#ERROR }"
       fi
     fi
   done < "$KEYS_FILE"

@@ -59,4 +59,16 @@ inline constexpr std::string_view kLoginWait =
     "Terlalu banyak percobaan masuk. Tunggu beberapa menit, lalu coba lagi.";
 inline constexpr std::string_view kAdminOnly = "Akses ditolak: masuk sebagai administrator terlebih dahulu.";
 
+// Rooms.
+inline constexpr std::string_view kKodeRoomExists = "Kode room sudah ada";
+inline constexpr std::string_view kRoomCreated = "Data room berhasil ditambahkan";
+inline constexpr std::string_view kPlayersChanged = "Data player baru berhasil ditambahkan";
+inline constexpr std::string_view kKeyPlayerChanged = "Data key player baru berhasil ditambahkan";
+inline constexpr std::string_view kRoomDeleted = "Data room berhasil dihapus";
+
+// Leaderboard.
+inline constexpr std::string_view kIdLeaderboardExists = "ID leaderboard sudah ada";
+inline constexpr std::string_view kLeaderboardCreated = "Data leaderboard berhasil ditambahkan";
+inline constexpr std::string_view kLeaderboardUpdated = "Data leaderboard berhasil diupdate";
+
 }  // namespace app::msg

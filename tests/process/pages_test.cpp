@@ -126,12 +126,8 @@ TEST_F(PagesTest, ErrorPageFollowsTheRequestFormat) {
         {"/nope?x=1", "application/xml", 404, "application/xml", "No matching route found: /nope?x=1"},
         {"/nope.json", nullptr, 404, "application/json", "\"description\": \"No matching route found: /nope.json\""},
         {"/nope.TXT", "application/json", 404, "text/plain; charset=utf-8", "No matching route found: /nope.TXT"},
-        {"/api/leaderboard/1", nullptr, 500, "text/html; charset=utf-8",
-         "<h1>Runtime Panic</h1>\n<p class=\"description\">Action Leaderboard.Index is not built yet</p>"},
-        {"/api/leaderboard/1", "application/json", 500, "application/json",
-         "\"title\": \"Runtime Panic\",\n  \"description\": \"Action Leaderboard.Index is not built yet\""},
-        {"/api/leaderboard/1", "text/plain", 500, "text/plain; charset=utf-8",
-         "Runtime Panic\n\nAction Leaderboard.Index is not built yet"},
+        {"/", "text/plain", 500, "text/plain; charset=utf-8", "Server Error\n\nTemplate App/Index.txt not found."},
+        {"/", "application/xml", 500, "application/xml", "Template App/Index.xml not found."},
         {"/", "application/json", 500, "application/json", "\"description\": \"Template App/Index.json not found.\""},
     };
     for (const auto& row : rows) {
@@ -152,7 +148,7 @@ TEST(PagesErrorFallback, PlainTextWhenTheErrorTemplateIsMissing) {
     std::string conf;
     for (const auto& [key, value] : settings) conf += key + " = " + value + "\n";
     deployment.Write("quiz/conf/app.conf", conf);
-    deployment.Write("quiz/conf/routes", "GET /boom Leaderboard.Index\nGET / App.Index\nGET /gone 404\n");
+    deployment.Write("quiz/conf/routes", "GET / App.Index\nGET /gone 404\n");
     testing_support::RunningServer server(deployment);
     ASSERT_TRUE(server.Started()) << server.process().Stderr();
 
@@ -163,9 +159,6 @@ TEST(PagesErrorFallback, PlainTextWhenTheErrorTemplateIsMissing) {
         int status;
         std::string body;
     } rows[] = {
-        {"/boom", "", 500,
-         "Server Error:\nRuntime Panic: Action Leaderboard.Index is not built yet Stack: " + also +
-             "Template errors/500.html not found."},
         {"/nope?x=1", "application/json", 404,
          "Server Error:\nNot Found: No matching route found: /nope?x=1 Stack: " + also +
              "Template errors/404.json not found."},

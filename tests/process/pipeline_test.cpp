@@ -164,7 +164,6 @@ TEST_F(PipelineTest, SecurityHeadersAndFlashCookieFollowHowTheRequestEnded) {
         {"no route", "GET", "/nope", {}, 404, false, false},
         {"no route for the method", "POST", "/api/soal/1", {}, 404, false, false},
         {"no route, flash message carried in", "GET", "/nope", flash_in, 404, false, false},
-        {"faulting action", "GET", "/api/leaderboard/1", {}, 500, true, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

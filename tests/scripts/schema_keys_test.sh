@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A database made before the unique keys existed gets them at the next start of the private
-# server; rows that already break a key are kept and the start says so in one line.
+# A database made before the later keys existed gets them at the next start of the private
+# server; rows that already break a unique key are kept and the start says so in one line.
 # Runs against the running test instance (scripts/test.sh starts it); skipped without it.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -14,9 +14,10 @@ cleanup() {
 trap cleanup EXIT
 cleanup
 
-# The old form of the tables: plain keys only, and rows that break the unique ones.
+# The old form of the tables: without the later keys, and rows that break the unique ones.
 sql "ALTER TABLE mahasiswa DROP KEY IF EXISTS uq_mahasiswa_email;
      ALTER TABLE leaderboard DROP KEY IF EXISTS uq_leaderboard_materi_player;
+     ALTER TABLE leaderboard DROP KEY IF EXISTS idx_leaderboard_materi_skor;
      INSERT INTO mahasiswa (email, nama) VALUES ('keys-test-a', 'Satu'), ('keys-test-a', 'Dua');
      INSERT INTO leaderboard (skor, ID_materi, ID_player) VALUES (5, 424242, 1), (9, 424242, 2)"
 
@@ -28,6 +29,8 @@ grep -q "table mahasiswa of quiz_test keeps rows that share a value of unique ke
 [[ $(sql "SELECT COUNT(*) FROM mahasiswa WHERE email = 'keys-test-a'") == 2 ]] || fail "rows were lost"
 [[ $(sql "SHOW INDEX FROM leaderboard WHERE Key_name = 'uq_leaderboard_materi_player'" | wc -l) -ge 1 ]] \
   || fail "the leaderboard key, which no row breaks, was not added"
+[[ $(sql "SHOW INDEX FROM leaderboard WHERE Key_name = 'idx_leaderboard_materi_skor'" | wc -l) == 2 ]] \
+  || fail "the leaderboard's plain key on (ID_materi, skor) was not added"
 
 # Once the duplicates are gone the next start adds the key and says nothing about it.
 sql "DELETE FROM mahasiswa WHERE email = 'keys-test-a' AND nama = 'Dua'"
