@@ -8,6 +8,7 @@
 
 #include "mvc/action/action_table.hpp"
 #include "mvc/binding/form_binding.hpp"
+#include "mvc/db/pool.hpp"
 #include "mvc/results/mime_types.hpp"
 #include "mvc/routing/routes.hpp"
 #include "mvc/templates/template_store.hpp"
@@ -34,6 +35,7 @@ struct AppState {
     std::string session_secret;  ///< app.secret, or a random key made at start-up
     std::string listen_address;  ///< host:port or socket path actually listened on
     std::span<const Stage* const> stages;  ///< the pipeline, in order
+    std::unique_ptr<db::Pool> db_pool;     ///< idle database connections; null unless db.pool.size
     /// Run once before serving, after the routes are loaded (for example a module's greeting).
     std::vector<std::function<void(const AppState&)>> start_hooks;
 };

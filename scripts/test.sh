@@ -17,4 +17,8 @@ QUIZ_TEST_DB_PORT="${QUIZ_DB_PORT:-3308}"
 export QUIZ_TEST_DB_PASSWORD QUIZ_TEST_DB_SOCKET QUIZ_TEST_DB_PORT
 
 cd build-test
+# The sample keeps idle database connections (db.pool.size); the tests of the application run
+# once more without them, each action connecting and disconnecting.
 ctest --output-on-failure --timeout 300 "$@"
+echo "== the application's tests again, without the connection pool"
+QUIZ_TEST_DB_POOL_SIZE=0 ctest --output-on-failure --timeout 300 -L app "$@"

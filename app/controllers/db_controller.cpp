@@ -8,6 +8,8 @@ namespace app {
 
 std::string_view DbController::DataSourceName() const { return Cx().app.env->settings.db_spec; }
 
+mvc::db::Pool* DbController::ConnectionPool() const { return Cx().app.db_pool.get(); }
+
 std::string_view DbController::Answer(const DbAnswers& answers, const mvc::db::Error& error) {
     using Kind = mvc::db::Error::Kind;
     // The server's own message may name tables and values, never the password.

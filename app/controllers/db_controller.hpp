@@ -54,7 +54,7 @@ protected:
     template <class Body>
     mvc::Result WithDb(DbAnswers answers, Body&& body) const {
         try {
-            auto db = Handle::Open(DataSourceName());
+            auto db = Handle::Open(DataSourceName(), ConnectionPool());
             return std::forward<Body>(body)(db);
         } catch (const mvc::db::Error& e) {
             return mvc::Text(Answer(answers, e));
@@ -131,6 +131,7 @@ private:
     };
 
     std::string_view DataSourceName() const;
+    mvc::db::Pool* ConnectionPool() const;
     static std::string_view Answer(const DbAnswers& answers, const mvc::db::Error& error);
 };
 

@@ -1,5 +1,7 @@
 #include "mvc/config/settings.hpp"
 
+#include <algorithm>
+
 #include "mvc/config/conf_file.hpp"
 #include "mvc/config/duration.hpp"
 
@@ -70,6 +72,13 @@ Settings Settings::Read(const Config& config) {
         s.modules.push_back({key.substr(kModulePrefix.size()), *import_path});
     }
     s.db_spec = config.StringOr("db.spec", "");
+    s.db_pool_size = std::max<std::int64_t>(config.IntOr("db.pool.size", s.db_pool_size), 0);
+    if (auto max_idle = config.String("db.pool.maxidle")) {
+        const auto parsed = ParseDuration(*max_idle + (max_idle->find_first_not_of("0123456789") == std::string::npos
+                                                           ? "s" : ""));
+        if (!parsed) throw StartupError("Malformed db.pool.maxidle: " + *max_idle, StartupError::Severity::kError);
+        s.db_pool_max_idle = std::chrono::duration_cast<std::chrono::seconds>(*parsed);
+    }
     return s;
 }
 

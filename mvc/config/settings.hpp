@@ -58,6 +58,8 @@ struct Settings {
 
     std::vector<ModuleSetting> modules;  ///< sorted by key
     std::string db_spec;                 ///< may hold a password: never logged as is
+    std::int64_t db_pool_size = 0;       ///< idle connections kept per data source name; 0: none
+    std::chrono::seconds db_pool_max_idle{60};  ///< an idle connection older than this is closed
 
     /// Reads the keys of `config`. Throws StartupError for a malformed `session.expires`, and for
     /// `http.ssl` without certificate or key.

@@ -5,9 +5,11 @@
 #include <mutex>
 #include <set>
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #include "mvc/db/dsn.hpp"
+#include "mvc/db/pool.hpp"
 #include "mvc/log/log.hpp"
 
 namespace mvc::db {
@@ -62,10 +64,16 @@ void WarnUnknownOptions(const Dsn& dsn) {
 struct Connection {
     MysqlPtr mysql;
     bool busy = false;
+
+    // Whether its last command failed in the connection itself (lost, out of sync), as opposed to
+    // a statement the server refused: such a connection is never given back to a pool.
+    bool Failed() const { return mysql_errno(mysql.get()) >= CR_MIN_ERROR; }
 };
 
 struct Handle::Impl {
     Dsn dsn;
+    std::string dsn_text;  // the pool's key
+    Pool* pool = nullptr;
     std::vector<std::unique_ptr<Connection>> connections;  // stable addresses for result sets
     Connection* last_released = nullptr;
     Connection* pinned = nullptr;  // the transaction's connection
@@ -78,6 +86,16 @@ struct Handle::Impl {
     std::unique_ptr<Connection> Connect(Error::Kind kind) const;
     std::string Expand(MYSQL* mysql, std::string_view sql, const std::vector<Param>& params, Error::Kind kind) const;
     void Run(Connection& connection, std::string_view sql, const std::vector<Param>& params, Error::Kind kind) const;
+    void SetCollation(MYSQL* mysql, Error::Kind kind) const;
+
+    ~Impl() {
+        if (!pool) return;
+        for (auto& connection : connections) {
+            if (connection->mysql && !connection->busy && !connection->Failed()) {
+                pool->Give(dsn_text, connection->mysql.release());
+            }
+        }
+    }
 };
 
 struct ResultSet::State {
@@ -99,6 +117,14 @@ std::unique_ptr<Connection> Handle::Impl::Connect(Error::Kind kind) const {
     InitLibrary();
     WarnUnknownOptions(dsn);
     auto connection = std::make_unique<Connection>();
+    if (pool) {
+        if (MYSQL* idle = pool->Take(dsn_text)) {
+            connection->mysql.reset(idle);
+            // The reset before the connection went back restored the session's defaults.
+            SetCollation(idle, kind);
+            return connection;
+        }
+    }
     connection->mysql.reset(mysql_init(nullptr));
     MYSQL* mysql = connection->mysql.get();
     if (!mysql) throw Error(kind, "out of memory for a database connection");
@@ -139,16 +165,20 @@ std::unique_ptr<Connection> Handle::Impl::Connect(Error::Kind kind) const {
                             CLIENT_FOUND_ROWS)) {
         throw Error(kind, std::string("cannot connect to the database: ") + mysql_error(mysql), mysql_errno(mysql));
     }
-    if (auto collation = dsn.options.find("collation"); collation != dsn.options.end()) {
-        std::vector<char> escaped(collation->second.size() * 2 + 1);
-        mysql_real_escape_string(mysql, escaped.data(), collation->second.c_str(), collation->second.size());
-        const std::string statement = "SET NAMES " + std::string(mysql_character_set_name(mysql)) + " COLLATE '" +
-                                      std::string(escaped.data()) + "'";
-        if (mysql_real_query(mysql, statement.data(), statement.size()) != 0) {
-            throw Error(kind, std::string("cannot set the collation: ") + mysql_error(mysql), mysql_errno(mysql));
-        }
-    }
+    SetCollation(mysql, kind);
     return connection;
+}
+
+void Handle::Impl::SetCollation(MYSQL* mysql, Error::Kind kind) const {
+    const auto collation = dsn.options.find("collation");
+    if (collation == dsn.options.end()) return;
+    std::vector<char> escaped(collation->second.size() * 2 + 1);
+    mysql_real_escape_string(mysql, escaped.data(), collation->second.c_str(), collation->second.size());
+    const std::string statement = "SET NAMES " + std::string(mysql_character_set_name(mysql)) + " COLLATE '" +
+                                  std::string(escaped.data()) + "'";
+    if (mysql_real_query(mysql, statement.data(), statement.size()) != 0) {
+        throw Error(kind, std::string("cannot set the collation: ") + mysql_error(mysql), mysql_errno(mysql));
+    }
 }
 
 Connection& Handle::Impl::Acquire(Error::Kind kind) {
@@ -287,9 +317,11 @@ Handle::~Handle() {
     }
 }
 
-Handle Handle::Open(std::string_view dsn) {
+Handle Handle::Open(std::string_view dsn, Pool* pool) {
     auto impl = std::make_unique<Impl>();
     impl->dsn = Dsn::Parse(dsn);
+    impl->pool = pool;
+    if (pool) impl->dsn_text = dsn;
     return Handle(std::move(impl));
 }
 

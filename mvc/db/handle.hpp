@@ -32,6 +32,7 @@ Param ToParam(const T& value) {
 }
 
 class Handle;
+class Pool;
 
 /// The rows of one query, read one at a time from the server. Move-only; destroying it frees
 /// the result and hands its connection back to the handle, which must outlive it (declare the
@@ -138,8 +139,9 @@ struct ExecResult {
 /// connections, so no connection outlives the handle.
 class Handle {
 public:
-    /// Reads the data source name; throws Error (kConnect) when it is malformed.
-    static Handle Open(std::string_view dsn);
+    /// Reads the data source name; throws Error (kConnect) when it is malformed. With a pool,
+    /// connections are taken from it before new ones are made, and given back at the close.
+    static Handle Open(std::string_view dsn, Pool* pool = nullptr);
 
     Handle(Handle&&) noexcept;
     Handle& operator=(Handle&&) noexcept;

@@ -83,6 +83,12 @@ bool Serve(const Environment& env, AppState& app, std::int64_t port_option) {
     }
     for (const auto& hook : app.start_hooks) hook(app);
     log::Framework().info("Database: {}", db::MaskDsn(env.settings.db_spec));
+    if (env.settings.db_pool_size > 0) {
+        app.db_pool = std::make_unique<db::Pool>(static_cast<std::size_t>(env.settings.db_pool_size),
+                                                 env.settings.db_pool_max_idle);
+        log::Framework().info("Database connections: up to {} kept idle for {} s", env.settings.db_pool_size,
+                              env.settings.db_pool_max_idle.count());
+    }
 
     app.templates = std::make_unique<templates::TemplateStore>(env.template_dirs);
     app.templates->Load();

@@ -1,5 +1,6 @@
 #include "tests/support/server_with_db.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,8 @@ ServerWithDb::ServerWithDb(const std::string& dsn, const std::map<std::string, s
                                             {"db.spec", dsn},
                                             {"log.request.output", "off"},
                                             {"log.info.output", "off"}};
+    // The suite runs once with the sample's connection pool and once without (QUIZ_TEST_DB_POOL_SIZE=0).
+    if (const char* pool = std::getenv("QUIZ_TEST_DB_POOL_SIZE"); pool && *pool) conf["db.pool.size"] = pool;
     for (const auto& [key, value] : settings) conf.insert_or_assign(key, value);
     deployment_.CopySample(conf);
     if (replace_routes) {
