@@ -33,17 +33,26 @@ sql "$database" <"$root/deploy/schema.sql"
   done
 } | sql "$database"
 
-sample_copy "log.request.output = off" "log.info.output = off" "log.warn.output = off" \
-  "db.spec = quiz:\${QUIZ_DB_PASSWORD}@unix($socket)/$database"
-QUIZ_DB_PASSWORD=$password start_server 9482
-set_size=$(curl -fs "http://127.0.0.1:9482/api/soal/acak/$materi?limit=10" | grep -o '"Soal":' | wc -l)
-echo "== $connections connections, $seconds s each; the set holds $set_size questions"
+direct() { "$bench_tmp/soal_set_direct" "$socket" quiz "$password" "$database" "$materi" "$connections" "$seconds" "$@" | awk '{print $9}'; }
 
-direct_before=$("$bench_tmp/soal_set_direct" "$socket" quiz "$password" "$database" "$materi" "$connections" "$seconds" | awk '{print $8}')
-server=$(wrk_rps -t2 -c"$connections" -d"${seconds}s" "http://127.0.0.1:9482/api/soal/acak/$materi?limit=10")
-direct_after=$("$bench_tmp/soal_set_direct" "$socket" quiz "$password" "$database" "$materi" "$connections" "$seconds" | awk '{print $8}')
+# Both modes: a new connection per action against the loop that connects per iteration, and the
+# pool against the loop that keeps its connections.
+for mode in connect pool; do
+  rm -rf "$bench_tmp/framework" "$bench_tmp/modules" "$bench_tmp/quiz"
+  pool_size=0; keep=""; port=9482
+  [[ $mode == pool ]] && { pool_size=32; keep=keep; port=9484; }
+  sample_copy "log.request.output = off" "log.info.output = off" "log.warn.output = off" \
+    "db.pool.size = $pool_size" "db.spec = quiz:\${QUIZ_DB_PASSWORD}@unix($socket)/$database"
+  QUIZ_DB_PASSWORD=$password start_server "$port"
+  set_size=$(curl -fs "http://127.0.0.1:$port/api/soal/acak/$materi?limit=10" | grep -o '"Soal":' | wc -l)
+  echo "== $mode: $connections connections, $seconds s each; the set holds $set_size questions"
+  direct_before=$(direct $keep)
+  server=$(wrk_rps -t2 -c"$connections" -d"${seconds}s" "http://127.0.0.1:$port/api/soal/acak/$materi?limit=10")
+  direct_after=$(direct $keep)
+  kill -INT "$server_pid"; wait "$server_pid" 2>/dev/null || true
+  echo "Connector/C alone:    $direct_before sets/s (before), $direct_after sets/s (after)"
+  echo "server (HTTP + JSON): $server requests/s"
+  awk -v s="$server" -v a="$direct_before" -v b="$direct_after" \
+    'BEGIN {d = (a + b) / 2; printf "ratio: %.2f of the program without HTTP (mean of its two runs)\n", s / d}'
+done
 sql -e "DROP DATABASE IF EXISTS $database"
-echo "Connector/C alone:    $direct_before sets/s (before), $direct_after sets/s (after)"
-echo "server (HTTP + JSON): $server requests/s"
-awk -v s="$server" -v a="$direct_before" -v b="$direct_after" \
-  'BEGIN {d = (a + b) / 2; printf "ratio: %.2f of the program without HTTP (mean of its two runs)\n", s / d}'

@@ -3,7 +3,10 @@
 // read row by row while a second connection runs the choices query of each question, close both.
 // Threads run iterations for a fixed time.
 //
-// Usage: soal_set_direct <socket> <user> <password> <database> <materi> <threads> <seconds>
+// With "keep", each thread keeps its two connections for every iteration instead (the floor of a
+// pooled server).
+//
+// Usage: soal_set_direct <socket> <user> <password> <database> <materi> <threads> <seconds> [keep]
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -56,10 +59,8 @@ struct Target {
     std::string socket, user, password, database, materi;
 };
 
-bool QuestionSet(const Target& t) {
-    MYSQL* first = Connect(t.socket, t.user, t.password, t.database);
-    if (!first) return false;
-    MYSQL* second = nullptr;
+// One question set on `first` (and `second`, connected when first needed).
+bool QuestionSetOn(const Target& t, MYSQL* first, MYSQL*& second) {
     long long medium = 0, hard = 0;
     bool ok = Count(first, "SELECT COUNT(*) FROM soal WHERE Kesulitan = 2 AND ID_materi = " + t.materi, medium) &&
               Count(first, "SELECT COUNT(*) FROM soal WHERE Kesulitan = 3 AND ID_materi = " + t.materi, hard);
@@ -83,6 +84,14 @@ bool QuestionSet(const Target& t) {
         }
         if (questions) mysql_free_result(questions);
     }
+    return ok;
+}
+
+bool QuestionSet(const Target& t) {
+    MYSQL* first = Connect(t.socket, t.user, t.password, t.database);
+    if (!first) return false;
+    MYSQL* second = nullptr;
+    const bool ok = QuestionSetOn(t, first, second);
     if (second) mysql_close(second);
     mysql_close(first);
     return ok;
@@ -98,6 +107,7 @@ int main(int argc, char** argv) {
     const Target target{argv[1], argv[2], argv[3], argv[4], argv[5]};
     const int threads = std::atoi(argv[6]);
     const int seconds = std::atoi(argv[7]);
+    const bool keep = argc > 8 && std::string(argv[8]) == "keep";
     mysql_library_init(0, nullptr, nullptr);
 
     std::atomic<long> done{0}, failed{0};
@@ -105,11 +115,19 @@ int main(int argc, char** argv) {
     std::vector<std::thread> workers;
     for (int i = 0; i < threads; ++i) {
         workers.emplace_back([&] {
-            while (std::chrono::steady_clock::now() < deadline) (QuestionSet(target) ? done : failed)++;
+            MYSQL* first = keep ? Connect(target.socket, target.user, target.password, target.database) : nullptr;
+            MYSQL* second = nullptr;
+            while (std::chrono::steady_clock::now() < deadline) {
+                const bool ok = keep ? first && QuestionSetOn(target, first, second) : QuestionSet(target);
+                (ok ? done : failed)++;
+            }
+            if (second) mysql_close(second);
+            if (first) mysql_close(first);
         });
     }
     for (auto& worker : workers) worker.join();
-    std::printf("question sets: %ld in %d s = %.0f per second, %ld failed\n", done.load(), seconds,
+    std::printf("%s question sets: %ld in %d s = %.0f per second, %ld failed\n", keep ? "kept" : "new", done.load(),
+                seconds,
                 static_cast<double>(done.load()) / seconds, failed.load());
     return 0;
 }

@@ -61,13 +61,13 @@ mvc::Result LoginController::Check(std::string username, std::string password) {
     }
     const auto address = mvc::ClientAddress(Cx());
     const auto now = LoginThrottle::Clock::now();
+    // Counted before anything else: a throttled check costs neither a hash nor a query.
+    if (!Throttle().Allows(username, address, now)) {
+        Cx().response.status = kTooManyRequests;
+        return LoginPage(std::nullopt, msg::kLoginWait);
+    }
     return WithDb(DbAnswers::Reads(), [&](Handle& db) {
         const auto admin = ReadAdmin(db);
-        // Counted before any hash is computed: a throttled check costs nothing.
-        if (!Throttle().Allows(username, address, now)) {
-            Cx().response.status = kTooManyRequests;
-            return LoginPage(admin, msg::kLoginWait);
-        }
         const auto accepted = Accepts(admin, username, password);
         if (!accepted) {
             Cx().response.status = kTooManyRequests;
