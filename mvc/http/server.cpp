@@ -186,6 +186,11 @@ private:
     void OnHeader(beast::error_code ec) {
         if (ec) return OnReadError(ec);
         if (AmbiguousFraming(*parser_)) return Reject(400, "Bad Request: ambiguous message framing");
+        // HTTP/1.1 requires exactly one Host field; HTTP/1.0 may leave it out.
+        const auto hosts = parser_->get().count(bhttp::field::host);
+        if (hosts > 1 || (hosts == 0 && parser_->get().version() >= 11)) {
+            return Reject(400, hosts ? "Bad Request: more than one Host header" : "Bad Request: missing Host header");
+        }
         auto expect = parser_->get()[bhttp::field::expect];
         if (!expect.empty() && ascii::EqualsIgnoreCase(ascii::TrimBlanks(View(expect)), "100-continue") &&
             !parser_->is_done()) {
