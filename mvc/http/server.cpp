@@ -69,7 +69,7 @@ class Connection;
 
 struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     Impl(ServerOptions opts, Handler h)
-        : options(std::move(opts)), handler(std::move(h)), signals(io), workers(options.workers) {}
+        : options(std::move(opts)), handler(std::move(h)), signals(io), reopen_signals(io), workers(options.workers) {}
 
     ServerOptions options;
     Handler handler;
@@ -81,6 +81,8 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
     asio::any_io_executor NextLoop() { return loops[next_loop++ % loops.size()]->get_executor(); }
     asio::signal_set signals;
+    asio::signal_set reopen_signals;
+    std::function<void()> reopen;
     asio::thread_pool workers;
     std::optional<ssl::context> tls;
     std::optional<tcp::acceptor> tcp_acceptor;
@@ -99,6 +101,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     void OnFatalAcceptError(const boost::system::error_code& ec);
     void BeginStop(std::string reason);
     void AwaitStopSignal();
+    void AwaitReopenSignal();
     void CloseListener();
     template <class Stream>
     void StartConnection(Stream stream, std::string remote);
@@ -520,6 +523,25 @@ void Server::HandleStopSignals() {
     impl_->signals.add(SIGINT);
     impl_->signals.add(SIGTERM);
     impl_->AwaitStopSignal();
+}
+
+void Server::HandleReopenSignal(std::function<void()> reopen) {
+    impl_->reopen = std::move(reopen);
+    impl_->reopen_signals.add(SIGHUP);
+    impl_->AwaitReopenSignal();
+}
+
+void Server::Impl::AwaitReopenSignal() {
+    reopen_signals.async_wait([weak = weak_from_this()](beast::error_code ec, int) {
+        auto self = weak.lock();
+        if (ec || !self) return;
+        try {
+            self->reopen();
+        } catch (const std::exception& e) {
+            log::Server().error("Reopening after SIGHUP failed: {}", e.what());
+        }
+        self->AwaitReopenSignal();
+    });
 }
 
 void Server::Impl::AwaitStopSignal() {

@@ -73,6 +73,9 @@ public:
     std::string BoundAddress() const;
     /// Makes SIGINT and SIGTERM log the stop and call Shutdown. Call before Serve.
     void HandleStopSignals();
+    /// Makes SIGHUP call `reopen` (on the listener's thread) instead of ending the process: the
+    /// signal log rotation sends to have log files opened again. Call before Serve.
+    void HandleReopenSignal(std::function<void()> reopen);
     /// Serves until Shutdown, a stop signal, or a listener failure. Blocks the calling thread.
     ServeOutcome Serve();
     /// Stops accepting, closes idle connections, lets requests in flight finish and makes Serve

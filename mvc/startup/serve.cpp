@@ -90,6 +90,10 @@ bool Serve(const Environment& env, AppState& app, std::int64_t port_option) {
 
     http::Server server(options, [&app](const http::Request& request) { return Handle(app, request); });
     server.HandleStopSignals();
+    server.HandleReopenSignal([] {
+        for (const auto& path : log::ReopenFiles()) log::Server().error("Cannot open the log file {} again", path.string());
+        log::Server().info("Log files opened again");
+    });
     try {
         server.Listen();
     } catch (const http::ListenError& e) {
