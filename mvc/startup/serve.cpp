@@ -19,6 +19,8 @@ http::ServerOptions ServerOptionsFor(const config::Settings& settings, std::int6
     options.tls = settings.http_ssl;
     options.cert_file = settings.http_ssl_cert;
     options.key_file = settings.http_ssl_key;
+    options.tls_ciphers = settings.http_ssl_ciphers;
+    options.hsts_max_age = settings.hsts_max_age;
     options.read_timeout = settings.timeout_read;
     options.write_timeout = settings.timeout_write;
     options.max_body_size = settings.max_request_size;
