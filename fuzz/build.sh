@@ -21,17 +21,17 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-ensure_packages clang-14 libclang-rt-14-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
+ensure_packages clang-14 libclang-rt-14-dev libspdlog-dev libfmt-dev nlohmann-json3-dev libmariadb-dev
 
 # The framework and model sources the targets reach (parsing, binding, decoding, writing, and
-# the logging the binder warns through).
+# the logging the binder warns through), and the expansion of database statements.
 sources=(
   mvc/params/params.cpp mvc/params/multipart.cpp mvc/http/message.cpp
   mvc/json/parse.cpp mvc/json/writer.cpp
   mvc/record/json_decode.cpp mvc/record/instant.cpp
   mvc/binding/form_binding.cpp mvc/binding/bind.cpp
   mvc/log/log.cpp mvc/log/json_formatter.cpp mvc/config/conf_file.cpp
-  mvc/text/ascii.cpp mvc/fs/read_file.cpp
+  mvc/text/ascii.cpp mvc/fs/read_file.cpp mvc/db/statement.cpp
 )
 for f in "$root"/models/*.cpp; do sources+=("models/$(basename "$f")"); done
 
@@ -44,7 +44,7 @@ fi
 
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer
        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -DSPDLOG_COMPILED_LIB -DSPDLOG_FMT_EXTERNAL -I"$root")
+       -DSPDLOG_COMPILED_LIB -DSPDLOG_FMT_EXTERNAL -I"$root" $(pkg-config --cflags libmariadb))
 
 # An object is stale when missing, older than this script, or older than any file it was built from.
 stale() {
@@ -74,7 +74,7 @@ build_with() {
   done
   for t in "${targets[@]}"; do
     echo "build $t"
-    "$cxx" "${flags[@]}" "$here/$t.cpp" "${objects[@]}" -o "$out/$t" -lspdlog -lfmt -lpthread || return 1
+    "$cxx" "${flags[@]}" "$here/$t.cpp" "${objects[@]}" -o "$out/$t" -lspdlog -lfmt -lmariadb -lpthread || return 1
   done
   echo "compiler: $cxx; targets in $out"
 }

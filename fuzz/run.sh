@@ -24,6 +24,7 @@ dict_for() {
     urlencoded_fuzz) echo "$here/dict/urlencoded.dict" ;;
     multipart_fuzz) echo "$here/dict/multipart.dict" ;;
     json_fuzz | record_decode_fuzz) echo "$here/dict/json.dict" ;;
+    statement_fuzz) echo "$here/dict/statement.dict" ;;
   esac
 }
 

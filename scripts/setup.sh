@@ -10,7 +10,7 @@ packages=(
   libssl-dev zlib1g-dev libsodium-dev
   libspdlog-dev libfmt-dev nlohmann-json3-dev libkainjow-mustache-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  curl wrk
+  curl wrk openssl
   chromium chromium-driver python3
 )
 

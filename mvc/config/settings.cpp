@@ -24,6 +24,8 @@ Settings Settings::Read(const Config& config) {
     s.http_ssl = config.BoolOr("http.ssl", s.http_ssl);
     s.http_ssl_cert = config.StringOr("http.sslcert", "");
     s.http_ssl_key = config.StringOr("http.sslkey", "");
+    s.http_ssl_ciphers = config.StringOr("http.sslciphers", "");
+    s.hsts_max_age = std::max(Seconds(config, "http.hsts.maxage", s.hsts_max_age.count()), std::chrono::seconds(0));
     if (s.http_ssl && s.http_ssl_cert.empty()) throw StartupError("No http.sslcert provided.");
     if (s.http_ssl && s.http_ssl_key.empty()) throw StartupError("No http.sslkey provided.");
     s.timeout_read = Seconds(config, "http.timeout.read", 0);

@@ -26,6 +26,11 @@ struct Settings {
     std::int64_t http_port = 9000;
     bool http_ssl = false;
     std::string http_ssl_cert, http_ssl_key;
+    /// http.sslciphers: OpenSSL cipher list for TLS 1.2; empty: ECDHE with AES-GCM or
+    /// ChaCha20-Poly1305 only (the server's built-in list).
+    std::string http_ssl_ciphers;
+    /// http.hsts.maxage: Strict-Transport-Security max-age sent on TLS answers; 0: none.
+    std::chrono::seconds hsts_max_age{31536000};
     std::chrono::seconds timeout_read{0}, timeout_write{0};  ///< 0: no limit
     std::int64_t max_request_size = 0;                       ///< bytes; 0 or less: no limit
     std::int64_t multipart_max_mib = 32;

@@ -205,63 +205,14 @@ Connection& Handle::Impl::Acquire(Error::Kind kind) {
 
 std::string Handle::Impl::Expand(MYSQL* mysql, std::string_view sql, const std::vector<Param>& params,
                                  Error::Kind kind) const {
-    std::string out;
-    out.reserve(sql.size() + params.size() * 16);
-    std::size_t next = 0;
-    char quote = 0;
-    for (std::size_t i = 0; i < sql.size(); ++i) {
-        const char c = sql[i];
-        if (quote) {
-            out += c;
-            if (c == '\\' && quote != '`' && i + 1 < sql.size()) {
-                out += sql[++i];
-            } else if (c == quote) {
-                quote = 0;
-            }
-            continue;
-        }
-        if (c == '\'' || c == '"' || c == '`') {
-            quote = c;
-            out += c;
-            continue;
-        }
-        // A "?" inside a comment is no placeholder: comments are copied as they are.
-        const bool line_comment =
-            c == '#' || (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-' &&
-                         (i + 2 == sql.size() || static_cast<unsigned char>(sql[i + 2]) <= ' '));
-        if (line_comment || (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*')) {
-            const auto end = line_comment ? sql.find('\n', i) : sql.find("*/", i + 2);
-            const auto stop = end == std::string_view::npos ? sql.size() : end + (line_comment ? 0 : 2);
-            out.append(sql.substr(i, stop - i));
-            i = stop - 1;
-            continue;
-        }
-        if (c != '?') {
-            out += c;
-            continue;
-        }
-        if (next >= params.size()) throw Error(kind, "more placeholders than arguments");
-        std::visit(
-            [&](const auto& value) {
-                using T = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, bool>) {
-                    out += value ? '1' : '0';
-                } else if constexpr (std::is_same_v<T, std::string>) {
-                    // The connector's own escaping, aware of the connection's character set and
-                    // of the server's backslash mode.
-                    std::string escaped(value.size() * 2 + 1, '\0');
-                    const auto length = mysql_real_escape_string(mysql, escaped.data(), value.data(), value.size());
-                    out += '\'';
-                    out.append(escaped.data(), length);
-                    out += '\'';
-                } else {
-                    out += std::to_string(value);
-                }
-            },
-            params[next++]);
-    }
-    if (next != params.size()) throw Error(kind, "more arguments than placeholders");
-    return out;
+    // The connector's own escaping, aware of the connection's character set and of the server's
+    // backslash mode.
+    return ExpandStatement(
+        sql, params,
+        [mysql](char* to, const char* from, unsigned long length) {
+            return mysql_real_escape_string(mysql, to, from, length);
+        },
+        kind);
 }
 
 void Handle::Impl::Run(Connection& connection, std::string_view sql, const std::vector<Param>& params,

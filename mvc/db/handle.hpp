@@ -12,24 +12,9 @@
 
 #include "mvc/db/column.hpp"
 #include "mvc/db/error.hpp"
+#include "mvc/db/statement.hpp"
 
 namespace mvc::db {
-
-/// A value bound to a "?" placeholder: integers as integers, texts as texts, flags as 1 or 0.
-using Param = std::variant<std::int64_t, std::uint64_t, std::string, bool>;
-
-template <class T>
-Param ToParam(const T& value) {
-    if constexpr (std::is_same_v<T, bool>) {
-        return value;
-    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-        return static_cast<std::int64_t>(value);
-    } else if constexpr (std::is_integral_v<T>) {
-        return static_cast<std::uint64_t>(value);
-    } else {
-        return std::string(std::string_view(value));
-    }
-}
 
 class Handle;
 class Pool;

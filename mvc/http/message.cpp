@@ -1,5 +1,7 @@
 #include "mvc/http/message.hpp"
 
+#include "mvc/text/ascii.hpp"
+
 namespace mvc::http {
 namespace {
 
@@ -8,6 +10,22 @@ int HexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// A target in absolute form ("http://example.com:8080/a?b", as sent to proxies, and which servers
+// must accept as well) without its scheme and authority: "/a?b". Any other target as it is.
+std::string OriginForm(std::string_view target) {
+    if (target.empty() || target.front() == '/') return std::string(target);
+    const auto scheme_end = target.find("://");
+    if (scheme_end == std::string_view::npos) return std::string(target);
+    const auto scheme = target.substr(0, scheme_end);
+    if (!ascii::EqualsIgnoreCase(scheme, "http") && !ascii::EqualsIgnoreCase(scheme, "https")) {
+        return std::string(target);
+    }
+    const auto rest = target.find_first_of("/?", scheme_end + 3);
+    if (rest == std::string_view::npos) return "/";
+    if (target[rest] == '?') return "/" + std::string(target.substr(rest));
+    return std::string(target.substr(rest));
 }
 
 }  // namespace
@@ -32,7 +50,9 @@ bool PercentDecode(std::string_view text, std::string& out, bool plus_as_space) 
     return true;
 }
 
-void SplitTarget(std::string_view target, Request& request) {
+void SplitTarget(std::string_view sent, Request& request) {
+    const std::string origin = OriginForm(sent);
+    const std::string_view target = origin;
     auto question = target.find('?');
     request.raw_path = std::string(target.substr(0, question));
     request.query = question == std::string_view::npos ? std::string() : std::string(target.substr(question + 1));

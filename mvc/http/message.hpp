@@ -33,7 +33,8 @@ struct Response {
 };
 
 /// Splits a request target into its decoded path, raw path and query. A path that does not
-/// decode keeps its raw text.
+/// decode keeps its raw text. A target in absolute form ("http://host/path?query") is split by
+/// its path and query; its scheme and authority are dropped.
 void SplitTarget(std::string_view target, Request& request);
 
 /// Decodes %XX escapes; with `plus_as_space`, "+" becomes a blank (form encoding).

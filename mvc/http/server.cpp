@@ -69,7 +69,7 @@ class Connection;
 
 struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     Impl(ServerOptions opts, Handler h)
-        : options(std::move(opts)), handler(std::move(h)), signals(io), workers(options.workers) {}
+        : options(std::move(opts)), handler(std::move(h)), signals(io), reopen_signals(io), workers(options.workers) {}
 
     ServerOptions options;
     Handler handler;
@@ -81,6 +81,8 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
     asio::any_io_executor NextLoop() { return loops[next_loop++ % loops.size()]->get_executor(); }
     asio::signal_set signals;
+    asio::signal_set reopen_signals;
+    std::function<void()> reopen;
     asio::thread_pool workers;
     std::optional<ssl::context> tls;
     std::optional<tcp::acceptor> tcp_acceptor;
@@ -99,6 +101,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     void OnFatalAcceptError(const boost::system::error_code& ec);
     void BeginStop(std::string reason);
     void AwaitStopSignal();
+    void AwaitReopenSignal();
     void CloseListener();
     template <class Stream>
     void StartConnection(Stream stream, std::string remote);
@@ -133,11 +136,12 @@ public:
         if constexpr (std::is_same_v<Stream, TlsStream>) {
             SetDeadline(server_->options.read_timeout.count() > 0 ? server_->options.read_timeout
                                                                   : std::chrono::seconds(30));
-            stream_.async_handshake(ssl::stream_base::server,
-                                    [self = Self()](beast::error_code ec) {
-                                        if (ec) return self->Close();
-                                        self->ReadHeader();
-                                    });
+            // The first bytes tell a TLS client (a handshake record) from plain HTTP sent to this port.
+            Lowest().async_read_some(buffer_.prepare(1024), [self = Self()](beast::error_code ec, std::size_t n) {
+                if (ec) return self->Close();
+                self->buffer_.commit(n);
+                self->OnFirstBytes();
+            });
         } else {
             ReadHeader();
         }
@@ -158,6 +162,43 @@ private:
     }
 
     auto& Lowest() { return beast::get_lowest_layer(stream_); }
+
+    void OnFirstBytes() {
+        if constexpr (std::is_same_v<Stream, TlsStream>) {
+            constexpr unsigned char kHandshakeRecord = 0x16;
+            const auto first = static_cast<unsigned char>(*static_cast<const char*>(buffer_.data().data()));
+            if (first != kHandshakeRecord) return RefusePlainHttp();
+            stream_.async_handshake(ssl::stream_base::server, buffer_.data(),
+                                    [self = Self()](beast::error_code ec, std::size_t used) {
+                                        if (ec) return self->Close();
+                                        self->buffer_.consume(used);
+                                        self->ReadHeader();
+                                    });
+        }
+    }
+
+    // Plain HTTP on the TLS port: answered in plain text, so that the client learns why.
+    void RefusePlainHttp() {
+        static const std::string kBody = "Bad Request: this port speaks HTTPS; send the request with https://\n";
+        static const std::string kAnswer = "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                                           "Connection: close\r\nContent-Length: " +
+                                           std::to_string(kBody.size()) + "\r\n\r\n" + kBody;
+        unread_input_ = true;
+        SetDeadline(server_->options.write_timeout.count() > 0 ? server_->options.write_timeout
+                                                               : std::chrono::seconds(30));
+        asio::async_write(Lowest(), asio::buffer(kAnswer),
+                          [self = Self()](beast::error_code, std::size_t) { self->Close(); });
+    }
+
+    // On TLS answers, tells browsers to use HTTPS only for this host from now on.
+    void AddTransportSecurity() {
+        if constexpr (std::is_same_v<Stream, TlsStream>) {
+            const auto max_age = server_->options.hsts_max_age.count();
+            if (max_age > 0 && response_.find(bhttp::field::strict_transport_security) == response_.end()) {
+                response_.set(bhttp::field::strict_transport_security, "max-age=" + std::to_string(max_age));
+            }
+        }
+    }
 
     void SetDeadline(std::chrono::seconds limit) {
         if (limit.count() > 0) {
@@ -186,6 +227,11 @@ private:
     void OnHeader(beast::error_code ec) {
         if (ec) return OnReadError(ec);
         if (AmbiguousFraming(*parser_)) return Reject(400, "Bad Request: ambiguous message framing");
+        // HTTP/1.1 requires exactly one Host field; HTTP/1.0 may leave it out.
+        const auto hosts = parser_->get().count(bhttp::field::host);
+        if (hosts > 1 || (hosts == 0 && parser_->get().version() >= 11)) {
+            return Reject(400, hosts ? "Bad Request: more than one Host header" : "Bad Request: missing Host header");
+        }
         auto expect = parser_->get()[bhttp::field::expect];
         if (!expect.empty() && ascii::EqualsIgnoreCase(ascii::TrimBlanks(View(expect)), "100-continue") &&
             !parser_->is_done()) {
@@ -310,6 +356,7 @@ private:
     }
 
     void SendResponse(bool keep_alive) {
+        AddTransportSecurity();
         SetDeadline(server_->options.write_timeout);
         bhttp::async_write(stream_, response_, [self = Self(), keep_alive](beast::error_code ec, std::size_t) {
             self->response_ = {};
@@ -347,6 +394,36 @@ private:
     bool keep_alive_ = true;
     bool close_after_answer_ = false;
 };
+
+// ALPN: HTTP/1.1 when the client offers it; otherwise the connection goes on without a protocol
+// named, as before ALPN.
+int SelectHttp11(SSL*, const unsigned char** out, unsigned char* out_length, const unsigned char* offered,
+                 unsigned int offered_length, void*) {
+    static constexpr unsigned char kHttp11[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+    unsigned char* selected = nullptr;
+    if (SSL_select_next_proto(&selected, out_length, kHttp11, sizeof kHttp11, offered, offered_length) !=
+        OPENSSL_NPN_NEGOTIATED) {
+        return SSL_TLSEXT_ERR_NOACK;
+    }
+    *out = selected;
+    return SSL_TLSEXT_ERR_OK;
+}
+
+// TLS 1.2 and 1.3 only; in TLS 1.2 the configured suites, in the server's order of preference.
+void SetUpTls(ssl::context& tls, const ServerOptions& options) {
+    tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                    ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::no_compression);
+    SSL_CTX* context = tls.native_handle();
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_set_options(context, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION);
+    const std::string ciphers = options.tls_ciphers.empty() ? kDefaultTlsCiphers : options.tls_ciphers;
+    if (SSL_CTX_set_cipher_list(context, ciphers.c_str()) != 1) {
+        throw ListenError("http.sslciphers: no usable TLS 1.2 suite in \"" + ciphers + "\"");
+    }
+    SSL_CTX_set_alpn_select_cb(context, SelectHttp11, nullptr);
+    tls.use_certificate_chain_file(options.cert_file);
+    tls.use_private_key_file(options.key_file, ssl::context::pem);
+}
 
 std::pair<std::string, std::string> SplitHostPort(const std::string& address) {
     if (!address.empty() && address.front() == '[') {
@@ -459,13 +536,7 @@ void Server::Listen() {
     auto& impl = *impl_;
     const auto& listen = impl.options.listen;
     try {
-        if (impl.options.tls) {
-            impl.tls.emplace(ssl::context::tls_server);
-            impl.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                                  ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
-            impl.tls->use_certificate_chain_file(impl.options.cert_file);
-            impl.tls->use_private_key_file(impl.options.key_file, ssl::context::pem);
-        }
+        if (impl.options.tls) SetUpTls(impl.tls.emplace(ssl::context::tls_server), impl.options);
         if (listen.IsTcp()) {
             auto [host, port] = SplitHostPort(listen.address);
             tcp::resolver resolver(impl.io);
@@ -515,6 +586,25 @@ void Server::HandleStopSignals() {
     impl_->signals.add(SIGINT);
     impl_->signals.add(SIGTERM);
     impl_->AwaitStopSignal();
+}
+
+void Server::HandleReopenSignal(std::function<void()> reopen) {
+    impl_->reopen = std::move(reopen);
+    impl_->reopen_signals.add(SIGHUP);
+    impl_->AwaitReopenSignal();
+}
+
+void Server::Impl::AwaitReopenSignal() {
+    reopen_signals.async_wait([weak = weak_from_this()](beast::error_code ec, int) {
+        auto self = weak.lock();
+        if (ec || !self) return;
+        try {
+            self->reopen();
+        } catch (const std::exception& e) {
+            log::Server().error("Reopening after SIGHUP failed: {}", e.what());
+        }
+        self->AwaitReopenSignal();
+    });
 }
 
 void Server::Impl::AwaitStopSignal() {

@@ -24,6 +24,10 @@ struct ServerOptions {
     ListenAddress listen;
     bool tls = false;
     std::string cert_file, key_file;
+    /// OpenSSL cipher list for TLS 1.2; empty: kDefaultTlsCiphers. TLS 1.3 keeps its own suites.
+    std::string tls_ciphers;
+    /// Strict-Transport-Security max-age on TLS answers; 0: no such header.
+    std::chrono::seconds hsts_max_age{0};
     std::chrono::seconds read_timeout{0};   ///< reading one whole request; 0: no limit
     std::chrono::seconds write_timeout{0};  ///< writing one response; 0: no limit
     std::int64_t max_body_size = 0;         ///< 0 or less: no limit
@@ -32,6 +36,13 @@ struct ServerOptions {
     std::size_t workers = 64;               ///< handlers running at once
     std::chrono::seconds cancel_timeout{60};  ///< graceful stop: wait for requests in flight
 };
+
+/// TLS 1.2 suites with forward secrecy (ECDHE) and authenticated encryption (AES-GCM,
+/// ChaCha20-Poly1305) only, strongest first within each key type.
+inline constexpr const char* kDefaultTlsCiphers =
+    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305:"
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256";
 
 /// How one request is answered, decided on an I/O thread as soon as the request is read.
 struct Handling {
@@ -73,6 +84,9 @@ public:
     std::string BoundAddress() const;
     /// Makes SIGINT and SIGTERM log the stop and call Shutdown. Call before Serve.
     void HandleStopSignals();
+    /// Makes SIGHUP call `reopen` (on the listener's thread) instead of ending the process: the
+    /// signal log rotation sends to have log files opened again. Call before Serve.
+    void HandleReopenSignal(std::function<void()> reopen);
     /// Serves until Shutdown, a stop signal, or a listener failure. Blocks the calling thread.
     ServeOutcome Serve();
     /// Stops accepting, closes idle connections, lets requests in flight finish and makes Serve

@@ -1,6 +1,8 @@
 #include "mvc/log/log.hpp"
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -9,7 +11,7 @@
 #include <vector>
 
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
@@ -51,6 +53,45 @@ std::unique_ptr<spdlog::formatter> TextFormatter() {
     formatter->add_flag<EscapedPayload>('*').set_pattern(kTextPattern);
     return formatter;
 }
+
+// A log file that can be opened again under its name: after a rotation has moved it away, lines
+// go to a new file of that name. The old file is closed only once the new one is open, so a
+// failed reopening leaves the lines going where they went.
+class ReopenableFileSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit ReopenableFileSink(std::filesystem::path path) : path_(std::move(path)), file_(Open()) {
+        if (!file_) throw spdlog::spdlog_ex("Failed opening file " + path_.string() + " for writing", errno);
+    }
+    ~ReopenableFileSink() override { std::fclose(file_); }
+
+    bool Reopen() {
+        std::lock_guard lock(mutex_);
+        std::FILE* fresh = Open();
+        if (!fresh) return false;
+        std::fclose(file_);
+        file_ = fresh;
+        return true;
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        spdlog::memory_buf_t line;
+        formatter_->format(msg, line);
+        std::fwrite(line.data(), 1, line.size(), file_);
+    }
+    void flush_() override { std::fflush(file_); }
+
+private:
+    std::FILE* Open() const {
+        std::error_code ignored;
+        if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ignored);
+        return std::fopen(path_.c_str(), "ab");
+    }
+
+    std::filesystem::path path_;
+    std::FILE* file_;
+};
 
 using Routes = std::array<std::vector<spdlog::sink_ptr>, spdlog::level::n_levels>;
 
@@ -130,7 +171,7 @@ spdlog::sink_ptr SinkFor(std::string destination, const std::filesystem::path& b
     } else if (destination == "stderr") {
         sink = MakeText(std::make_shared<spdlog::sinks::stderr_sink_mt>());
     } else {
-        sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string());
+        sink = std::make_shared<ReopenableFileSink>(file);
         if (EndsWith(destination, "json")) {
             sink->set_formatter(std::make_unique<JsonFormatter>());
         } else {
@@ -168,11 +209,14 @@ void Apply(Routes levels, Routes requests) {
     const auto lowest_request = LowestRouted(requests);
     state.levels->Replace(std::move(levels));
     state.requests->Replace(std::move(requests));
+    // Every line is written through at once: a line in a file is there for whoever reads the file
+    // now, and a crash loses none.
     for (auto* logger : {&state.framework, &state.app, &state.server}) {
         logger->set_level(lowest);
-        logger->flush_on(spdlog::level::warn);
+        logger->flush_on(spdlog::level::trace);
     }
     state.request.set_level(lowest_request);
+    state.request.flush_on(spdlog::level::trace);
 }
 
 }  // namespace
@@ -211,6 +255,17 @@ spdlog::logger& Framework() { return State().framework; }
 spdlog::logger& App() { return State().app; }
 spdlog::logger& Server() { return State().server; }
 spdlog::logger& Request() { return State().request; }
+
+std::vector<std::filesystem::path> ReopenFiles() {
+    auto& state = State();
+    std::vector<std::filesystem::path> failed;
+    std::lock_guard lock(state.sinks_mutex);
+    for (const auto& [key, sink] : state.sinks) {
+        auto* file = dynamic_cast<ReopenableFileSink*>(sink.get());
+        if (file && !file->Reopen()) failed.push_back(file->Path());
+    }
+    return failed;
+}
 
 void Flush() {
     auto& state = State();

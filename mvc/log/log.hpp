@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <spdlog/logger.h>
 
@@ -39,7 +40,14 @@ spdlog::logger& Server();
 /// The per-request "Request Stats" lines.
 spdlog::logger& Request();
 
-/// Writes buffered lines out; called before the process ends.
+/// Writes buffered lines out; called before the process ends. (Lines are written through as they
+/// are logged; this is for destinations that buffer regardless.)
 void Flush();
+
+/// Opens every log file again under its name, so that after a rotation has moved a file away the
+/// next lines start a new one. Lines logged meanwhile are not lost: each goes to the old file or
+/// to the new one. Returns the files that could not be opened again; their lines keep going to
+/// the old file.
+std::vector<std::filesystem::path> ReopenFiles();
 
 }  // namespace mvc::log

@@ -19,6 +19,8 @@ http::ServerOptions ServerOptionsFor(const config::Settings& settings, std::int6
     options.tls = settings.http_ssl;
     options.cert_file = settings.http_ssl_cert;
     options.key_file = settings.http_ssl_key;
+    options.tls_ciphers = settings.http_ssl_ciphers;
+    options.hsts_max_age = settings.hsts_max_age;
     options.read_timeout = settings.timeout_read;
     options.write_timeout = settings.timeout_write;
     options.max_body_size = settings.max_request_size;
@@ -96,6 +98,10 @@ bool Serve(const Environment& env, AppState& app, std::int64_t port_option) {
 
     http::Server server(options, [&app](const http::Request& request) { return Handle(app, request); });
     server.HandleStopSignals();
+    server.HandleReopenSignal([] {
+        for (const auto& path : log::ReopenFiles()) log::Server().error("Cannot open the log file {} again", path.string());
+        log::Server().info("Log files opened again");
+    });
     try {
         server.Listen();
     } catch (const http::ListenError& e) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The administrator's pages in headless Chromium: the guard sends a visitor to the login page,
 the administrator logs in, sees the student list, changes the password and logs out, after which
-the guard redirects again.
+the guard redirects again. Then an error page on a phone-sized window.
 
 Runs quiz-server on a copy of the sample deployment against a database of its own on the private
 test instance (scripts/test.sh starts it), and drives Chromium through chromedriver's WebDriver
@@ -150,6 +150,9 @@ class Browser:
     def size(self, width, height):
         self.do("POST", "/window/rect", {"width": width, "height": height})
 
+    def script(self, code):
+        return self.do("POST", "/execute/sync", {"script": code, "args": []})
+
     def screenshot(self, path):
         with open(path, "wb") as f:
             f.write(base64.b64decode(self.do("GET", "/screenshot")))
@@ -232,6 +235,21 @@ def run(browser, base, shots):
     browser.type("#password", "sandi-baru-yang-panjang")
     browser.click("button[type=submit]")
     wait_for(lambda: browser.url().endswith("/admin"), "the new password accepted")
+
+    # An error page on a phone, in dev mode: the card keeps a margin from the screen's edges, and
+    # the details section, with no details to show for a 404, draws no divider.
+    browser.size(390, 844)
+    browser.go(base + "/tidak-ada/halaman-ini")
+    wait_for(lambda: "Not Found" in browser.source(), "the 404 page")
+    shot("8-error-page-phone")
+    card = browser.script("const r = document.querySelector('main').getBoundingClientRect();"
+                          "return [r.left, document.documentElement.clientWidth - r.right];")
+    check(card[0] >= 8 and card[1] >= 8, f"the error card keeps off the screen's edges: {card}")
+    details = browser.script("const d = document.querySelector('.details');"
+                             "return d ? [d.getBoundingClientRect().height, getComputedStyle(d).borderTopWidth] : null;")
+    check(details is not None and details[0] == 0 and details[1] == "0px",
+          f"an empty details section draws nothing: {details}")
+    browser.size(1280, 900)
 
 
 def main():

@@ -69,6 +69,8 @@ TEST_F(HttpServerTest, RequestsThatCannotBeReadWholeCloseTheConnection) {
         // Answered without its body (no route here: 404), then the connection closes.
         {"body over the limit", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 2000\r\n\r\n" + std::string(2000, 'b'), 404},
         {"not http", "HELLO\r\n\r\n", 400},
+        {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\nAccept: */*\r\n\r\n", 400},
+        {"two Host fields", "GET / HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", 400},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -79,6 +81,17 @@ TEST_F(HttpServerTest, RequestsThatCannotBeReadWholeCloseTheConnection) {
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(replies[0].status, row.status);
     }
+}
+
+TEST_F(HttpServerTest, HostIsRequiredFromHttp11Only) {
+    auto missing = ParseReplies(Exchange(Port(), "GET /first HTTP/1.1\r\nConnection: close\r\n\r\n"));
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].status, 400);
+    EXPECT_NE(missing[0].body.find("Host"), std::string::npos) << missing[0].body;
+    // HTTP/1.0 has no Host requirement: answered by the routing stage.
+    auto old = ParseReplies(Exchange(Port(), "GET /first HTTP/1.0\r\n\r\n"));
+    ASSERT_EQ(old.size(), 1u);
+    EXPECT_EQ(old[0].status, 404);
 }
 
 TEST_F(HttpServerTest, ChunkedBodyIsAccepted) {

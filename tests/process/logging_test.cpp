@@ -1,6 +1,7 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,64 @@ TEST(Logging, SecretsNeverReachTheLog) {
     EXPECT_NE(all.find("Database failure"), std::string::npos) << all;
     EXPECT_EQ(all.find("sangat-rahasia-42"), std::string::npos);
     EXPECT_EQ(all.find("kata-sandi-99"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Waits until the file holds `text`; false after `timeout`.
+bool WaitForFileText(const std::filesystem::path& path, const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Read(path).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+TEST(LogFiles, RequestLineReachesTheFileWhileServing) {
+    TempDeployment deployment;
+    deployment.Write("quiz/conf/app.conf",
+                     "http.addr = 127.0.0.1\nhttp.port = 0\nlog.request.output = log/requests.log\n");
+    RunningServer server(deployment);
+    ASSERT_TRUE(server.Started()) << server.process().Stderr();
+    testing_support::Request(server.Port(), "GET", "/first-request");
+    // Within a second, with the server still running.
+    EXPECT_TRUE(WaitForFileText(deployment.Base() / "log" / "requests.log", "path=/first-request", 1s))
+        << Read(deployment.Base() / "log" / "requests.log");
+    EXPECT_TRUE(server.process().Running());
+}
+
+TEST(LogFiles, SighupOpensMovedFilesAgain) {
+    TempDeployment deployment;
+    deployment.Write("quiz/conf/app.conf",
+                     "http.addr = 127.0.0.1\nhttp.port = 0\nlog.request.output = log/requests.json\n"
+                     "log.info.output = log/app.log\n");
+    RunningServer server(deployment);
+    ASSERT_TRUE(server.Started()) << server.process().Stderr();
+    const auto dir = deployment.Base() / "log";
+    testing_support::Request(server.Port(), "GET", "/before-rotation");
+    ASSERT_TRUE(WaitForFileText(dir / "requests.json", "/before-rotation", 2s));
+
+    // What logrotate does: move the files away, then signal.
+    std::filesystem::rename(dir / "requests.json", dir / "requests.json.1");
+    std::filesystem::rename(dir / "app.log", dir / "app.log.1");
+    server.process().Signal(SIGHUP);
+    EXPECT_TRUE(WaitForFileText(dir / "app.log", "Log files opened again", 2s)) << server.process().Stderr();
+    testing_support::Request(server.Port(), "GET", "/after-rotation");
+    EXPECT_TRUE(WaitForFileText(dir / "requests.json", "/after-rotation", 2s));
+
+    const auto old_requests = Read(dir / "requests.json.1");
+    EXPECT_NE(old_requests.find("/before-rotation"), std::string::npos);
+    EXPECT_EQ(old_requests.find("/after-rotation"), std::string::npos);
+    EXPECT_EQ(Read(dir / "requests.json").find("/before-rotation"), std::string::npos);
+    EXPECT_EQ(Read(dir / "requests.json").front(), '{');
+
+    // The signal did not stop the server.
+    EXPECT_TRUE(server.process().Running());
+    server.process().Signal(SIGTERM);
+    EXPECT_EQ(server.process().Wait(10s), 0);
 }
 
 }  // namespace

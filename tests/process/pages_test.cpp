@@ -245,6 +245,18 @@ TEST_F(PagesTest, SelfCheckPassesOnTheSampleAndFailsWithoutTheIndexRoute) {
     EXPECT_NE(unknown.body.find("Test AppTest.Nope does not exist"), std::string::npos) << unknown.body;
 }
 
+TEST_F(PagesTest, AbsoluteFormTargetIsRoutedByItsPath) {
+    for (const std::string target : {"http://example.com/public/robots.txt", "HTTP://127.0.0.1:1/public/robots.txt?x=1",
+                                     "https://example.com/public/robots.txt"}) {
+        SCOPED_TRACE(target);
+        auto replies = testing_support::ParseReplies(testing_support::Exchange(
+            server_->Port(), "GET " + target + " HTTP/1.1\r\nHost: example.com\r\nConnection: close\r\n\r\n"));
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].status, 200) << Describe(replies[0]);
+        EXPECT_EQ(replies[0].body, server_->Get("/public/robots.txt").body);
+    }
+}
+
 TEST_F(PagesTest, TestRunnerExistsOnlyInDevMode) {
     const SampleServer prod({}, "prod");
     ASSERT_TRUE(prod.Started()) << prod.Stderr();
