@@ -32,6 +32,13 @@ bool PercentDecode(std::string_view text, std::string& out, bool plus_as_space) 
     return true;
 }
 
+void WriteBareServerError(Response& response) {
+    response = {};
+    response.status = 500;
+    response.headers.Set("Content-Type", "text/plain; charset=utf-8");
+    response.body = "Internal Server Error";
+}
+
 void SplitTarget(std::string_view target, Request& request) {
     auto question = target.find('?');
     request.raw_path = std::string(target.substr(0, question));

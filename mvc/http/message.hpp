@@ -32,6 +32,10 @@ struct Response {
     std::string body;
 };
 
+/// The answer left when even the error page cannot be made: 500, "Internal Server Error" as plain
+/// text, and no other header.
+void WriteBareServerError(Response& response);
+
 /// Splits a request target into its decoded path, raw path and query. A path that does not
 /// decode keeps its raw text.
 void SplitTarget(std::string_view target, Request& request);

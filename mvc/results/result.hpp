@@ -36,12 +36,6 @@ struct ErrorInfo {
     int status = 500;
     std::string title;
     std::string description;
-    std::string file;   ///< source file, when the fault lies in the application's sources
-    int line = 0;
-    std::string stack;
-
-    /// Title, " (in file:line)" when a file is known, ": ", description, " Stack: ", stack.
-    std::string FullText() const;
 };
 
 /// The error page "errors/<status>.<format>", or its plain-text fallback.

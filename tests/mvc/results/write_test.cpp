@@ -303,13 +303,10 @@ TEST_F(WriteTest, ErrorPageTakesTheTemplateOfStatusAndFormat) {
 
 TEST_F(WriteTest, ErrorPageFallsBackToPlainText) {
     UseTemplates({{"errors/500.html", "{{#open}} never closed"}});
-    ErrorInfo with_source;
-    with_source.status = 500;
-    with_source.title = "Runtime Panic";
-    with_source.description = "division by zero";
-    with_source.file = "app/controllers/soal.cpp";
-    with_source.line = 42;
-    with_source.stack = "#0 Soal::GetAll";
+    ErrorInfo fault;
+    fault.status = 500;
+    fault.title = "Runtime Panic";
+    fault.description = "division by zero";
     struct Row {
         Result result;
         Call call;
@@ -323,8 +320,8 @@ TEST_F(WriteTest, ErrorPageFallsBackToPlainText) {
         {NotFound("(intentionally)"), {}, 404,
          "Server Error:\nNot Found: (intentionally) Stack: \n\n"
          "Additionally, an error occurred when rendering the error page:\nTemplate errors/404.html not found."},
-        {ErrorResult{with_source}, {.accept = "text/plain"}, 500,
-         "Server Error:\nRuntime Panic (in app/controllers/soal.cpp:42): division by zero Stack: #0 Soal::GetAll\n\n"
+        {ErrorResult{fault}, {.accept = "text/plain"}, 500,
+         "Server Error:\nRuntime Panic: division by zero Stack: \n\n"
          "Additionally, an error occurred when rendering the error page:\nTemplate errors/500.txt not found."},
     };
     for (const auto& row : rows) {
@@ -335,40 +332,20 @@ TEST_F(WriteTest, ErrorPageFallsBackToPlainText) {
         EXPECT_EQ(response.body, row.body);
     }
 
-    const auto broken = Write(ErrorResult{with_source});
+    const auto broken = Write(ErrorResult{fault});
     EXPECT_EQ(broken.status, 500);
     const std::string head =
-        "Server Error:\nRuntime Panic (in app/controllers/soal.cpp:42): division by zero Stack: #0 Soal::GetAll\n\n"
+        "Server Error:\nRuntime Panic: division by zero Stack: \n\n"
         "Additionally, an error occurred when rendering the error page:\nTemplate errors/500.html: ";
     EXPECT_TRUE(broken.body.starts_with(head)) << broken.body;
 }
 
-TEST_F(WriteTest, ErrorValueCarriesSourceAndStack) {
-    test::TempDir sources;
-    std::string text;
-    for (int i = 1; i <= 20; ++i) text += "line " + std::to_string(i) + "\n";
-    const auto file = sources.Write("controller.cpp", text);
+TEST_F(WriteTest, ErrorValueCarriesTheTextsAndTheRoutes) {
     UseTemplates({{"errors/500.html",
-                   "{{Error.Status}} {{Error.Path}}:{{Error.Line}} "
-                   "{{#Error.HasSourceLines}}{{#Error.SourceLines}}{{Number}}{{#IsErrorLine}}*{{/IsErrorLine}},"
-                   "{{/Error.SourceLines}}{{/Error.HasSourceLines}} [{{Error.Stack}}] "
+                   "{{Error.Status}} {{Error.Title}}: {{Error.Description}} {{{Error.TitleJson}}} "
                    "{{#Routes}}{{Method}} {{Path}} {{Action}};{{/Routes}}"}});
-    ErrorInfo error;
-    error.title = "Runtime Panic";
-    error.description = "boom";
-    error.file = file.string();
-    error.line = 7;
-    error.stack = "frames";
-    auto response = Write(ErrorResult{error});
-    EXPECT_EQ(response.body, "500 " + file.string() + ":7 2,3,4,5,6,7*,8,9,10,11,12, [frames] ");
-
-    error.line = 2;
-    error.file = "absent.cpp";
-    response = Write(ErrorResult{error});
-    EXPECT_EQ(response.body, "500 absent.cpp:2  [frames] ");
-
-    auto plain = Write(Error(500, "Server Error", "x"));
-    EXPECT_EQ(plain.body, "500 :  [] ");
+    const auto response = Write(Error(500, "Runtime Panic", "boom \"x\""));
+    EXPECT_EQ(response.body, "500 Runtime Panic: boom &quot;x&quot; \"Runtime Panic\" ");
 }
 
 TEST_F(WriteTest, FileIsSentInlineWithItsType) {
@@ -428,7 +405,7 @@ TEST_F(WriteTest, AFaultWhileWritingBecomesTheServerErrorPage) {
     EXPECT_EQ(response.status, 500);
     EXPECT_EQ(ContentType(response), kText);
     EXPECT_EQ(response.body,
-              "Server Error:\nServer Error: record unreadable Stack: \n\n"
+              "Server Error:\nRuntime Panic: record unreadable Stack: \n\n"
               "Additionally, an error occurred when rendering the error page:\nTemplate errors/500.html not found.");
 }
 
@@ -459,9 +436,6 @@ protected:
         error.status = status;
         error.title = "Judul \"kutip\" & <tag>";
         error.description = "baris satu\nbaris dua \\ \u2028 selesai";
-        error.file = "app/controllers/soal.cpp";
-        error.line = 3;
-        error.stack = "SECRET-STACK";
         return error;
     }
 };
@@ -497,14 +471,13 @@ TEST_F(DeployedErrorPagesTest, EveryStatusAndFormatRenders) {
     }
 }
 
-TEST_F(DeployedErrorPagesTest, SourceDetailsOnlyInDevMode) {
-    for (bool dev : {false, true}) {
-        SCOPED_TRACE(dev);
-        env_.settings.dev_mode = dev;
-        const auto response = Write(ErrorResult{Tricky(500)});
-        EXPECT_EQ(response.body.find("SECRET-STACK") != std::string::npos, dev);
-        EXPECT_EQ(response.body.find("app/controllers/soal.cpp") != std::string::npos, dev);
-    }
+TEST_F(DeployedErrorPagesTest, DevModeShowsTheSamePage) {
+    env_.settings.dev_mode = false;
+    const auto prod = Write(ErrorResult{Tricky(500)});
+    env_.settings.dev_mode = true;
+    const auto dev = Write(ErrorResult{Tricky(500)});
+    EXPECT_EQ(dev.body, prod.body);
+    EXPECT_EQ(dev.body.find("details"), std::string::npos) << dev.body;
 }
 
 }  // namespace
