@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "mvc/binding/bind.hpp"
-#include "mvc/pipeline/context.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/results/result.hpp"
 
 namespace mvc {

@@ -40,10 +40,6 @@ void WriteBareServerError(Response& response);
 /// decode keeps its raw text.
 void SplitTarget(std::string_view target, Request& request);
 
-/// Decodes %XX escapes; with `plus_as_space`, "+" becomes a blank (form encoding).
-/// Returns false for a malformed escape.
-bool PercentDecode(std::string_view text, std::string& out, bool plus_as_space = false);
-
 /// The standard reason phrase of a status code ("OK", "Not Found"), or "".
 std::string_view ReasonPhrase(int status);
 

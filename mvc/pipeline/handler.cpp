@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/pipeline/apply_compression.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/request_log.hpp"
 #include "mvc/pipeline/stage.hpp"
 #include "mvc/results/write.hpp"

@@ -1,9 +1,9 @@
 #include <string>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/json/writer.hpp"
 #include "mvc/log/log.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/results/pages.hpp"
 #include "mvc/results/write.hpp"
 

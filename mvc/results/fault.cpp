@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/log/log.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/startup/environment.hpp"
 
 namespace mvc {

@@ -2,8 +2,8 @@
 
 #include "mvc/action/action_table.hpp"
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/log/log.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/results/pages.hpp"
 #include "mvc/results/write.hpp"
 #include "mvc/startup/environment.hpp"

@@ -6,9 +6,9 @@
 #include <variant>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/fs/read_file.hpp"
 #include "mvc/log/log.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/results/fault.hpp"
 #include "mvc/results/pages.hpp"
 #include "mvc/startup/environment.hpp"

@@ -7,7 +7,7 @@
 #include "mvc/db/dsn.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/pipeline/handler.hpp"
-#include "mvc/pipeline/request_route.hpp"
+#include "mvc/routing/request_route.hpp"
 #include "mvc/startup/listen_address.hpp"
 
 namespace mvc::startup {

@@ -1,6 +1,6 @@
 #include <string_view>
 
-#include "mvc/pipeline/context.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/results/fault.hpp"
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/params/multipart.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/startup/environment.hpp"
 #include "mvc/text/ascii.hpp"

@@ -9,9 +9,9 @@
 #include <openssl/hmac.h>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/http/cookie.hpp"
 #include "mvc/log/log.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/startup/environment.hpp"
 

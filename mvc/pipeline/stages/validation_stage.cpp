@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/http/cookie.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/startup/environment.hpp"
 

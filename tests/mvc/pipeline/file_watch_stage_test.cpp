@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "mvc/app_state.hpp"
-#include "mvc/pipeline/context.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/startup/environment.hpp"
 #include "tests/mvc/support/temp_dir.hpp"

@@ -14,8 +14,8 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/http/message.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stage.hpp"
 #include "mvc/startup/environment.hpp"
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mvc/app_state.hpp"
-#include "mvc/pipeline/context.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/startup/environment.hpp"
 #include "tests/mvc/support/temp_dir.hpp"
 

@@ -7,8 +7,8 @@
 
 #include "mvc/action/action_table.hpp"
 #include "mvc/log/log.hpp"
-#include "mvc/pipeline/request_route.hpp"
 #include "mvc/pipeline/stages.hpp"
+#include "mvc/routing/request_route.hpp"
 #include "mvc/routing/routes.hpp"
 #include "tests/mvc/pipeline/stage_harness.hpp"
 #include "tests/mvc/support/temp_dir.hpp"
