@@ -6,7 +6,7 @@
 
 namespace app {
 
-std::string_view DbController::DataSourceName() const { return Cx().app.env->settings.db_spec; }
+std::string_view DbController::DataSourceName() const { return Cx().app.env.settings.db_spec; }
 
 std::string_view DbController::Answer(const DbAnswers& answers, const mvc::db::Error& error) {
     using Kind = mvc::db::Error::Kind;

@@ -34,7 +34,7 @@ ErrorResult FaultResult(const Context& cx) {
     error.title = kTitle;
     error.description = FaultText();
     log::Framework().error("{} {} {}: {}", error.title, cx.request.method, cx.request.path, error.description);
-    if (cx.app.env && cx.app.env->settings.dev_mode) {
+    if (cx.app.env.settings.dev_mode) {
         std::cout << error.title << " " << cx.request.method << " " << cx.request.path << ": " << error.description
                   << std::endl;
     }

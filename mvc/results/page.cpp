@@ -67,10 +67,9 @@ ErrorInfo ServerError(std::string description) { return MakeErrorInfo(500, "Serv
 }  // namespace
 
 ViewValues StandardViewValues(const Context& cx) {
-    const auto* env = cx.app.env;
     ViewValues values;
-    values["RunMode"] = env != nullptr ? env->settings.run_mode : std::string();
-    values["DevMode"] = env != nullptr && env->settings.dev_mode;
+    values["RunMode"] = cx.app.env.settings.run_mode;
+    values["DevMode"] = cx.app.env.settings.dev_mode;
     values["session"] = EntriesValue(cx.session);
     values["flash"] = EntriesValue(cx.flash_in);
     values["errors"] = ErrorsValue(cx.validation);

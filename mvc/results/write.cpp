@@ -47,7 +47,7 @@ struct ResultWriter {
     }
 
     void operator()(const JsonResult& json) const {
-        const bool pretty = cx.app.env != nullptr && cx.app.env->settings.results_pretty;
+        const bool pretty = cx.app.env.settings.results_pretty;
         std::string body;
         json::Writer writer(body, pretty);
         if (json.emit) {

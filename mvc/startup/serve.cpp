@@ -67,8 +67,8 @@ http::Handling Handle(const AppState& app, const http::Request& request) {
 
 }  // namespace
 
-bool Serve(const Environment& env, AppState& app, std::int64_t port_option) {
-    app.env = &env;
+bool Serve(AppState& app, std::int64_t port_option) {
+    const Environment& env = app.env;
     const auto options = ServerOptionsFor(env.settings, port_option);
 
     // Start hooks: date layouts, content types, routes, session key, then the application's own.

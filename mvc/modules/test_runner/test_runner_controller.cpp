@@ -114,7 +114,7 @@ Outcome RunOne(const SuiteDesc& suite, const TestDesc& test, const TestEnv& env)
 }
 
 TestEnv EnvFor(const AppState& app) {
-    return TestEnv{app.listen_address, app.env != nullptr && app.env->settings.http_ssl};
+    return TestEnv{app.listen_address, app.env.settings.http_ssl};
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ ControllerDesc DescribeTestRunner() {
 }
 
 void AnnounceTestRunner(const AppState& app) {
-    if (app.env && app.env->Module("testrunner")) log::App().info("Go to /@tests to run the tests.");
+    if (app.env.Module("testrunner")) log::App().info("Go to /@tests to run the tests.");
 }
 
 }  // namespace mvc::modules

@@ -14,7 +14,7 @@ constexpr std::string_view kCookieSuffix = "_FLASH";
 }  // namespace
 
 void FlashStage::Run(Context& cx, Chain rest) const {
-    const config::Settings& settings = cx.app.env->settings;
+    const config::Settings& settings = cx.app.env.settings;
     const std::string cookie_name = settings.cookie_prefix + std::string(kCookieSuffix);
     if (const auto value = http::FindCookie(cx.request.headers, cookie_name)) {
         for (auto& [key, message] : http::UnescapeEntries(*value)) {

@@ -26,7 +26,7 @@ bool TakesBodyValues(std::string_view method) { return method == "POST" || metho
 
 void ParamsStage::Run(Context& cx, Chain rest) const {
     const auto& request = cx.request;
-    const auto& settings = cx.app.env->settings;
+    const auto& settings = cx.app.env.settings;
     if (!ParseUrlEncoded(request.query, cx.params.query)) log::Framework().warn("Malformed query string");
 
     const auto type = ContentType(request);

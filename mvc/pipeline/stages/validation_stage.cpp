@@ -32,7 +32,7 @@ void ValidationStage::Run(Context& cx, Chain rest) const {
         rest(cx);
         return;
     }
-    const config::Settings& settings = cx.app.env->settings;
+    const config::Settings& settings = cx.app.env.settings;
     const std::string cookie_name = settings.cookie_prefix + std::string(kCookieSuffix);
     const auto carried = http::FindCookie(cx.request.headers, cookie_name);
     if (carried) {

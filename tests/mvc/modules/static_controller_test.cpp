@@ -40,7 +40,6 @@ protected:
 
         env_.paths.base = Base();
         env_.modules.push_back({"mod", "modules/mod", ModuleDir()});
-        app_.env = &env_;
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -68,7 +67,7 @@ protected:
 
     fs::path root_;
     startup::Environment env_;
-    AppState app_;
+    AppState app_{env_};
     http::Request request_;
 };
 

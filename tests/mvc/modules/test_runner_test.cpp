@@ -33,7 +33,7 @@ void Perform(Step step, const std::string& message) {
 
 class TestRunnerTest : public ::testing::Test {
 protected:
-    TestRunnerTest() { app_.env = &env_; }
+    TestRunnerTest() = default;
 
     // Calls the action as the router would, with `path_values` as the route's path values.
     Result Call(std::string_view action, std::map<std::string, std::string, std::less<>> path_values = {},
@@ -78,7 +78,7 @@ protected:
     }
 
     startup::Environment env_;
-    AppState app_;
+    AppState app_{env_};
     http::Request request_;
     std::optional<Context> cx_;
     std::vector<std::string> log_;
@@ -232,8 +232,7 @@ TEST(AnnounceTestRunner, LogsOnlyWhenTheModuleIsEnabled) {
         log::Configure(config::Config(config::ConfFile::Parse("log.info.output = " + file.string() + "\n"), ""), dir);
         startup::Environment env;
         if (row.enabled) env.modules.push_back({"testrunner", "modules/testrunner", dir});
-        AppState app;
-        app.env = &env;
+        AppState app(env);
         AnnounceTestRunner(app);
         log::Flush();
         std::stringstream content;

@@ -45,7 +45,8 @@ bool Eventually(const std::function<bool()>& attempt) {
 }
 
 TEST(FileWatchStage, GoesOnWithoutTemplates) {
-    AppState app;
+    startup::Environment env;
+    AppState app(env);
     const auto outcome = RunStage(app);
     EXPECT_TRUE(outcome.reached);
     EXPECT_FALSE(outcome.result);
@@ -54,7 +55,8 @@ TEST(FileWatchStage, GoesOnWithoutTemplates) {
 TEST(FileWatchStage, ReloadsChangedTemplatesThenGoesOn) {
     test::TempDir dir;
     dir.Write("Page.html", "old");
-    AppState app;
+    startup::Environment env;
+    AppState app(env);
     app.templates = std::make_unique<templates::TemplateStore>(std::vector{dir.Path()});
     app.templates->Load();
     app.templates->Watch();
@@ -71,7 +73,8 @@ TEST(FileWatchStage, ReloadsChangedTemplatesThenGoesOn) {
 TEST(FileWatchStage, AReloadErrorAnswersTheServerErrorPage) {
     test::TempDir dir;
     dir.Write("Page.html", "old");
-    AppState app;
+    startup::Environment env;
+    AppState app(env);
     app.templates = std::make_unique<templates::TemplateStore>(std::vector{dir.Path()});
     app.templates->Load();
     app.templates->Watch();

@@ -24,12 +24,11 @@ namespace mvc::test {
 /// An application whose settings a test sets by hand; no configuration file is read.
 struct TestApp {
     startup::Environment env;
-    AppState app;
+    AppState app{env};
 
     TestApp() {
         env.settings.cookie_prefix = "QUIZ";
         env.settings.locale_cookie = "QUIZ_LANG";
-        app.env = &env;
         app.session_secret = "test-secret";
     }
     TestApp(const TestApp&) = delete;

@@ -37,7 +37,6 @@ class WriteTest : public ::testing::Test {
 protected:
     WriteTest() {
         env_.settings.run_mode = "prod";
-        app_.env = &env_;
         for (const auto& [extension, type] : {std::pair{"html", "text/html"}, {"json", "application/json"},
                                               {"xml", "application/xml"}, {"png", "image/png"},
                                               {"txt", "text/plain"}}) {
@@ -78,7 +77,7 @@ protected:
     }
 
     startup::Environment env_;
-    AppState app_;
+    AppState app_{env_};
     std::unique_ptr<test::TempDir> views_;
 };
 
