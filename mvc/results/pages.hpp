@@ -23,8 +23,8 @@ namespace results {
 ViewValues StandardViewValues(const Context& cx);
 
 /// Writes a page result: the template "<Controller>/<Action>.<format>" (or page.template_name),
-/// its locale variant "<name>.<locale>" first, rendered with StandardViewValues plus the
-/// positional values under the action's render-argument names; "text/html; charset=utf-8".
+/// its locale variant "<name>.<locale>" first, rendered with StandardViewValues;
+/// "text/html; charset=utf-8".
 /// A missing template or a render error becomes the 500 error page; an exception inside the
 /// template becomes the plain-text 500 "Template Execution Panic in <name>:\n<fault>".
 void WritePage(const PageResult& page, Context& cx);

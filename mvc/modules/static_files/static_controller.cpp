@@ -150,7 +150,7 @@ Result ServeBelow(Context& cx, const fs::path& dir, std::string_view filepath, O
     cx.view["dirPath"] = cx.request.path;
     cx.view["hasParent"] = Elements(*target).size() > Elements(root).size();
     cx.view["entries"] = std::move(*entries);
-    return PageResult{std::string(kFolderTemplate), {}, 0};
+    return PageResult{std::string(kFolderTemplate)};
 }
 
 // Relative prefixes start at the base directory.

@@ -123,7 +123,8 @@ Result TestRunnerController::Index() {
     ViewValue::List suites;
     for (const auto& suite : Cx().app.suites) suites.push_back(SuiteView(suite));
     View()["testsUrl"] = TestsUrl(Cx().request, 0);
-    return Render({ViewValue(std::move(suites))});
+    View()["testSuites"] = std::move(suites);
+    return Render();
 }
 
 Result TestRunnerController::Suite(std::string suite) {
@@ -179,10 +180,10 @@ Result TestRunnerController::List() {
 ControllerDesc DescribeTestRunner() {
     return {"TestRunner",
             {
-                NonBlocking(Action("Index", &TestRunnerController::Index, {}, {RenderArgs{0, {"testSuites"}}})),
+                NonBlocking(Action("Index", &TestRunnerController::Index)),
                 NonBlocking(Action("Suite", &TestRunnerController::Suite, {"suite"})),
                 // Run waits for the service to answer its own request: on a worker.
-                Action("Run", &TestRunnerController::Run, {"suite", "test"}, {RenderArgs{0, {}}}),
+                Action("Run", &TestRunnerController::Run, {"suite", "test"}),
                 NonBlocking(Action("List", &TestRunnerController::List)),
             }};
 }

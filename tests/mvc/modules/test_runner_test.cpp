@@ -176,8 +176,7 @@ TEST_F(TestRunnerTest, IndexPageHandsTheSuitesOverAsTestSuites) {
     const auto* page = std::get_if<PageResult>(&result);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->template_name.empty());
-    ASSERT_EQ(page->positional.size(), 1u);
-    const auto* suites = std::get_if<ViewValue::List>(&page->positional[0].value());
+    const auto* suites = std::get_if<ViewValue::List>(&cx_->view.at("testSuites").value());
     ASSERT_NE(suites, nullptr);
     ASSERT_EQ(suites->size(), 1u);
     const auto& suite = std::get<ViewValue::Object>((*suites)[0].value());
@@ -186,12 +185,6 @@ TEST_F(TestRunnerTest, IndexPageHandsTheSuitesOverAsTestSuites) {
     EXPECT_EQ(std::get<std::string>(test.at("Name").value()), "A");
     EXPECT_EQ(std::get<std::string>(test.at("Suite").value()), "Two");
     EXPECT_EQ(std::get<std::string>(cx_->view.at("testsUrl").value()), "/x/@tests");
-
-    const auto desc = DescribeTestRunner();
-    const auto* index = desc.Find("Index");
-    ASSERT_NE(index, nullptr);
-    ASSERT_EQ(index->render_args.size(), 1u);
-    EXPECT_EQ(index->render_args[0].names, std::vector<std::string>{"testSuites"});
 }
 
 TEST_F(TestRunnerTest, SuitePageFindsTheSuiteWithoutRegardToCase) {

@@ -43,9 +43,9 @@ protected:
             app_.mime_types.Set(extension, type);
         }
         ControllerDesc controller{"App", {}};
-        controller.actions.push_back({"Index", {}, {{12, {"user"}}}, {}});
-        controller.actions.push_back({"Show", {}, {{0, {"user", "role"}}}, {}});
-        controller.actions.push_back({"Plain", {}, {}, {}});
+        controller.actions.push_back({"Index", {}, {}});
+        controller.actions.push_back({"Show", {}, {}});
+        controller.actions.push_back({"Plain", {}, {}});
         app_.actions.Add(std::move(controller));
         UseTemplates({});
     }
@@ -221,45 +221,20 @@ TEST_F(WriteTest, PageReceivesTheStandardViewValues) {
     EXPECT_EQ(cx.response.body, "App|prod|dev|id-ID|ani|tersimpan|Kode tidak boleh kosong|Nama|Halo|prod");
 }
 
-TEST_F(WriteTest, PositionalValuesTakeTheRenderArgumentNames) {
-    UseTemplates({{"App/Index.html", "[{{user}}]"}, {"App/Show.html", "[{{user}}/{{role}}]"},
-                  {"App/Plain.html", "[{{user}}]"}});
-    struct Row {
-        std::string action;
-        PageResult page;
-        std::string body;
-    };
-    const Row rows[] = {
-        {"Index", {{}, {"ani"}, 12}, "[ani]"},
-        {"Index", {{}, {"ani"}, 13}, "[from view]"},       // no entry for that line
-        {"Index", {{}, {"ani", "x"}, 12}, "[from view]"},  // count mismatch
-        {"Show", {{}, {"ani", "admin"}, 40}, "[ani/admin]"},  // line 0 stands for any call
-        {"Show", {{}, {}, 40}, "[from view/]"},
-        {"Plain", {{}, {}, 7}, "[from view]"},
-        {"Plain", {{}, {"ani"}, 7}, "[from view]"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.action + ":" + std::to_string(row.page.line));
-        const auto response = Write(row.page, {.view = {{"user", "from view"}}, .action = row.action});
-        EXPECT_EQ(response.status, 200);
-        EXPECT_EQ(response.body, row.body);
-    }
-}
-
 TEST_F(WriteTest, ExplicitTemplateNameAndRenderErrors) {
     UseTemplates({{"static/folder-view.html", "listing {{count}}"},
                   {"App/Broken.html", "{{#open}} never closed"},
                   {"App/Partial.html", "{{> nowhere.html}}"},
                   {"errors/500.html", "{{Error.Title}}: {{Error.Description}}"}});
-    auto listing = Write(PageResult{"Static/Folder-View.html", {}, 0}, {.view = {{"count", 3}}});
+    auto listing = Write(PageResult{"Static/Folder-View.html"}, {.view = {{"count", 3}}});
     EXPECT_EQ(listing.status, 200);
     EXPECT_EQ(listing.body, "listing 3");
 
-    auto broken = Write(PageResult{"App/Broken.html", {}, 0});
+    auto broken = Write(PageResult{"App/Broken.html"});
     EXPECT_EQ(broken.status, 500);
     EXPECT_TRUE(broken.body.starts_with("Server Error: Template App/Broken.html: ")) << broken.body;
 
-    auto partial = Write(PageResult{"App/Partial.html", {}, 0});
+    auto partial = Write(PageResult{"App/Partial.html"});
     EXPECT_EQ(partial.status, 500);
     EXPECT_EQ(partial.body, "Server Error: Template App/Partial.html: partial nowhere.html not found");
 }
