@@ -27,13 +27,15 @@ using mvc::NonBlocking;
 using mvc::ArgSpec;
 using mvc::Unbuilt;
 
-const ArgSpec kInteger(const char* name) { return {name, "integer"}; }
-const ArgSpec kText(const char* name) { return {name, "text"}; }
-const ArgSpec kRecord(const char* name, const char* record) { return {name, record}; }
+// The arguments of actions not built yet, by type.
+ArgSpec IntegerArg(const char* name) { return {name, "integer"}; }
+ArgSpec TextArg(const char* name) { return {name, "text"}; }
+ArgSpec RecordArg(const char* name, const char* record) { return {name, record}; }
 
 // Controllers whose actions are declared here with their arguments but not built yet; each is
 // replaced by its typed descriptor as it is built.
-mvc::ControllerDesc Pending(std::string controller, std::vector<std::pair<std::string, std::vector<ArgSpec>>> actions) {
+mvc::ControllerDesc UnbuiltController(std::string controller,
+                                      std::vector<std::pair<std::string, std::vector<ArgSpec>>> actions) {
     mvc::ControllerDesc desc{controller, {}};
     for (auto& [name, args] : actions) desc.actions.push_back(Unbuilt(controller, name, std::move(args)));
     return desc;
@@ -49,11 +51,11 @@ void Register(mvc::AppState& app) {
     table.Add({"Admin", {NonBlocking(Action("Index", &AdminController::Index))}});
     table.Add({"App", {NonBlocking(Action("Index", &AppController::Index))}});
     table.Add({"JenisSoal", {Action("Index", &JenisSoalController::Index)}});
-    table.Add(Pending("Leaderboard", {
-        {"Index", {kInteger("ID_materi")}},
-        {"GetHighScore", {kInteger("ID_player"), kInteger("ID_materi")}},
-        {"Create", {kRecord("leaderboard", "Leaderboard")}},
-        {"Update", {kRecord("leaderboard", "Leaderboard")}},
+    table.Add(UnbuiltController("Leaderboard", {
+        {"Index", {IntegerArg("ID_materi")}},
+        {"GetHighScore", {IntegerArg("ID_player"), IntegerArg("ID_materi")}},
+        {"Create", {RecordArg("leaderboard", "Leaderboard")}},
+        {"Update", {RecordArg("leaderboard", "Leaderboard")}},
     }));
     table.Add({"Login", {
         Action("Show", &LoginController::Show),
@@ -92,14 +94,14 @@ void Register(mvc::AppState& app) {
         Action("Index", &PilihanJawabanController::Index, {"ID_soal"}),
         Action("Create", &PilihanJawabanController::Create, {"pilihan", "ID_soal"}),
     }});
-    table.Add(Pending("Room", {
-        {"Index", {kInteger("ID_room")}},
-        {"IndexByMateri", {kInteger("ID_materi")}},
-        {"Create", {kRecord("room", "Room")}},
-        {"InsertPlayer", {kInteger("id"), kRecord("room", "Room")}},
-        {"ChangeKeyPlayer", {kInteger("id"), kRecord("room", "Room")}},
-        {"Delete", {kInteger("id")}},
-        {"DeleteByCode", {kText("kode")}},
+    table.Add(UnbuiltController("Room", {
+        {"Index", {IntegerArg("ID_room")}},
+        {"IndexByMateri", {IntegerArg("ID_materi")}},
+        {"Create", {RecordArg("room", "Room")}},
+        {"InsertPlayer", {IntegerArg("id"), RecordArg("room", "Room")}},
+        {"ChangeKeyPlayer", {IntegerArg("id"), RecordArg("room", "Room")}},
+        {"Delete", {IntegerArg("id")}},
+        {"DeleteByCode", {TextArg("kode")}},
     }));
     table.Add({"Soal", {
         Action("GetSoalById", &SoalController::GetSoalById, {"id"}),

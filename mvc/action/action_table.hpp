@@ -29,12 +29,12 @@ struct ActionDesc {
     std::vector<ArgSpec> args;
     /// Binds the arguments from the context, runs the action on a fresh controller, returns its result.
     std::function<Result(Context&)> invoke;
-    /// False for actions that never wait (no database, no call to another service): the server may
+    /// False for actions that do not block (no database, no call to another service): the server may
     /// run them on its I/O threads instead of handing them to a worker.
     bool blocking = true;
 };
 
-/// Marks an action as one that never waits (see ActionDesc::blocking).
+/// Marks an action as one that does not block (see ActionDesc::blocking).
 inline ActionDesc NonBlocking(ActionDesc desc) {
     desc.blocking = false;
     return desc;

@@ -54,7 +54,7 @@ void LoadRoutes(const Environment& env, AppState& app) {
     }
 }
 
-// Matches the request's route on the I/O thread that read it: an action that may wait sends the
+// Matches the request's route on the I/O thread that read it: a blocking action sends the
 // request to a worker, and the pipeline then answers by the same match.
 http::Handling Handle(const AppState& app, const http::Request& request) {
     auto routed = MatchRoute(app, request);
