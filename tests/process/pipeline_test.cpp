@@ -127,16 +127,7 @@ constexpr std::int64_t kSessionSeconds = 720 * 3600;  // session.expires = 720h 
 
 // One sample server in dev mode for the suite
 
-class PipelineTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<SampleServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override { ASSERT_TRUE(server_->Started()) << server_->Stderr(); }
-
-    static std::unique_ptr<SampleServer> server_;
-};
-
-std::unique_ptr<SampleServer> PipelineTest::server_;
+class PipelineTest : public sample_server::SampleServerSuite {};
 
 TEST_F(PipelineTest, SecurityHeadersAndFlashCookieFollowHowTheRequestEnded) {
     const std::vector<std::pair<std::string, std::string>> security{
@@ -168,7 +159,7 @@ TEST_F(PipelineTest, SecurityHeadersAndFlashCookieFollowHowTheRequestEnded) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto reply = server_->Send(row.method, row.target, row.headers);
+        const auto reply = server_->Send(row.method, row.target, "", "", row.headers);
         EXPECT_EQ(reply.status, row.status) << Describe(reply);
 
         std::size_t next = 0;  // the security headers come in this order
@@ -325,7 +316,7 @@ TEST_F(PipelineTest, MethodOverrideAppliesToPostOnly) {
         SCOPED_TRACE(row.name);
         auto headers = row.headers;
         headers.emplace_back("Accept", "text/plain");
-        const auto reply = server_->Send(row.method, "/api/soal/1", headers);
+        const auto reply = server_->Send(row.method, "/api/soal/1", "", "", headers);
         EXPECT_EQ(reply.status, row.status) << Describe(reply);
         EXPECT_NE(reply.body.find(row.description), std::string::npos) << reply.body;
     }
