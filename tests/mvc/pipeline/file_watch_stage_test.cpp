@@ -44,6 +44,20 @@ bool Eventually(const std::function<bool()>& attempt) {
     return attempt();
 }
 
+// An application whose templates come from a watched directory that holds Page.html ("old").
+struct WatchedApp {
+    WatchedApp() {
+        dir.Write("Page.html", "old");
+        app.templates = std::make_unique<templates::TemplateStore>(std::vector{dir.Path()});
+        app.templates->Load();
+        app.templates->Watch();
+    }
+
+    test::TempDir dir;
+    startup::Environment env;
+    AppState app{env};
+};
+
 TEST(FileWatchStage, GoesOnWithoutTemplates) {
     startup::Environment env;
     AppState app(env);
@@ -53,13 +67,9 @@ TEST(FileWatchStage, GoesOnWithoutTemplates) {
 }
 
 TEST(FileWatchStage, ReloadsChangedTemplatesThenGoesOn) {
-    test::TempDir dir;
-    dir.Write("Page.html", "old");
-    startup::Environment env;
-    AppState app(env);
-    app.templates = std::make_unique<templates::TemplateStore>(std::vector{dir.Path()});
-    app.templates->Load();
-    app.templates->Watch();
+    WatchedApp watched;
+    const auto& dir = watched.dir;
+    auto& app = watched.app;
 
     EXPECT_TRUE(RunStage(app).reached);
     dir.Write("Page.html", "new");
@@ -71,13 +81,9 @@ TEST(FileWatchStage, ReloadsChangedTemplatesThenGoesOn) {
 }
 
 TEST(FileWatchStage, AReloadErrorAnswersTheServerErrorPage) {
-    test::TempDir dir;
-    dir.Write("Page.html", "old");
-    startup::Environment env;
-    AppState app(env);
-    app.templates = std::make_unique<templates::TemplateStore>(std::vector{dir.Path()});
-    app.templates->Load();
-    app.templates->Watch();
+    WatchedApp watched;
+    const auto& dir = watched.dir;
+    auto& app = watched.app;
 
     // Every read of this regular file fails, so the reload does.
     const auto unreadable = dir.Path() / "Unreadable.html";
