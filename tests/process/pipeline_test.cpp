@@ -5,7 +5,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -121,7 +120,10 @@ std::string SignedSession(const std::vector<std::pair<std::string, std::string>>
     return HmacSha1Hex(data, key) + "-" + data;
 }
 
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+// The server's clock: std::time may read a coarser one that lags it by a tick at a second's turn.
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 constexpr std::int64_t kSessionSeconds = 720 * 3600;  // session.expires = 720h in the sample
 
