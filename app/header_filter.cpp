@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "mvc/pipeline/context.hpp"
+#include "mvc/context/context.hpp"
 
 namespace app {
 namespace {

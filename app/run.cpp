@@ -103,11 +103,10 @@ void Register(mvc::AppState& app) {
 }
 
 int Run(const mvc::startup::Environment& env, std::int64_t port) {
-    auto app = std::make_unique<mvc::AppState>();
-    app->env = &env;
+    auto app = std::make_unique<mvc::AppState>(env);
     app->stages = Pipeline(env.settings.watch);
     Register(*app);
-    if (!mvc::startup::Serve(env, *app, port)) {
+    if (!mvc::startup::Serve(*app, port)) {
         // Requests that outlived the stop deadline still use the shared state: it stays until the
         // process ends.
         static_cast<void>(app.release());

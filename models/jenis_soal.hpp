@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "mvc/pipeline/validation.hpp"
 #include "mvc/record/field.hpp"
+#include "mvc/record/validation.hpp"
 
 namespace models {
 

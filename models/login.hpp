@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "mvc/pipeline/validation.hpp"
 #include "mvc/record/field.hpp"
+#include "mvc/record/validation.hpp"
 
 namespace models {
 

@@ -25,7 +25,11 @@ struct Environment;
 /// Everything requests share: built once at start-up, read-only while serving (the template
 /// store reloads itself under its own lock).
 struct AppState {
-    const startup::Environment* env = nullptr;
+    explicit AppState(const startup::Environment& env) : env(env) {}
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    const startup::Environment& env;  ///< run mode, directories and settings; outlives the state
     ActionTable actions;
     testing::SuiteRegistry suites;
     routing::RouteTable routes;

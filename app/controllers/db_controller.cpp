@@ -6,7 +6,7 @@
 
 namespace app {
 
-std::string_view DbController::DataSourceName() const { return Cx().app.env->settings.db_spec; }
+std::string_view DbController::DataSourceName() const { return Cx().app.env.settings.db_spec; }
 
 mvc::db::Pool* DbController::ConnectionPool() const { return Cx().app.db_pool.get(); }
 

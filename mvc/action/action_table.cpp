@@ -23,12 +23,10 @@ const ActionDesc* ActionTable::Find(std::string_view controller, std::string_vie
     return found ? found->Find(action) : nullptr;
 }
 
-ActionDesc Unbuilt(std::string controller, std::string name, std::vector<ArgSpec> args,
-                   std::vector<RenderArgs> render_args) {
+ActionDesc Unbuilt(std::string controller, std::string name, std::vector<ArgSpec> args) {
     ActionDesc desc;
     desc.name = name;
     desc.args = std::move(args);
-    desc.render_args = std::move(render_args);
     desc.invoke = [full = controller + "." + name](Context&) -> Result {
         throw NotBuiltError("Action " + full + " is not built yet");
     };

@@ -4,7 +4,6 @@
 #include <deque>
 #include <functional>
 #include <type_traits>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -12,7 +11,7 @@
 #include <vector>
 
 #include "mvc/binding/bind.hpp"
-#include "mvc/pipeline/context.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/results/result.hpp"
 
 namespace mvc {
@@ -24,26 +23,18 @@ struct ArgSpec {
     std::string type;
 };
 
-/// Names under which a page-rendering call's positional values reach the template. `line` is the
-/// call's source line; 0 stands for any call of the action.
-struct RenderArgs {
-    int line = 0;
-    std::vector<std::string> names;
-};
-
-/// One action: name, arguments in binding order, render-argument names, and the call itself.
+/// One action: name, arguments in binding order, and the call itself.
 struct ActionDesc {
     std::string name;
     std::vector<ArgSpec> args;
-    std::vector<RenderArgs> render_args;
     /// Binds the arguments from the context, runs the action on a fresh controller, returns its result.
     std::function<Result(Context&)> invoke;
-    /// False for actions that never wait (no database, no call to another service): the server may
+    /// False for actions that do not block (no database, no call to another service): the server may
     /// run them on its I/O threads instead of handing them to a worker.
     bool blocking = true;
 };
 
-/// Marks an action as one that never waits (see ActionDesc::blocking).
+/// Marks an action as one that does not block (see ActionDesc::blocking).
 inline ActionDesc NonBlocking(ActionDesc desc) {
     desc.blocking = false;
     return desc;
@@ -82,11 +73,8 @@ protected:
     Context& Cx() const { return *cx_; }
     /// Named values for this request's page template.
     ViewValues& View() const { return cx_->view; }
-    /// Renders this action's page; `positional` values take the action's render-argument names.
-    Result Render(std::vector<ViewValue> positional = {},
-                  std::source_location where = std::source_location::current()) const {
-        return PageResult{{}, std::move(positional), static_cast<int>(where.line())};
-    }
+    /// Renders this action's page with the values set through View().
+    Result Render() const { return PageResult{}; }
 
 private:
     Context* cx_ = nullptr;
@@ -116,14 +104,12 @@ struct ArgNames {
 /// from the signature.
 template <class C, class... A>
 ActionDesc Action(std::string name, Result (C::*fn)(A...),
-                  ArgNames<sizeof...(A)> arg_names = {},
-                  std::vector<RenderArgs> render_args = {}) {
+                  ArgNames<sizeof...(A)> arg_names = {}) {
     static_assert(std::is_base_of_v<Controller, C>, "actions belong to a class derived from mvc::Controller");
     ActionDesc desc;
     desc.name = std::move(name);
     std::size_t i = 0;
     ((desc.args.push_back({std::string(arg_names.names[i++]), std::string(ArgTypeName<std::decay_t<A>>())})), ...);
-    desc.render_args = std::move(render_args);
 // GCC 12 warns that the controller "may be used uninitialized" when it calls through a member
 // function pointer: it reads the would-be virtual slot. The controller is fully constructed.
 #pragma GCC diagnostic push
@@ -142,7 +128,6 @@ ActionDesc Action(std::string name, Result (C::*fn)(A...),
 }
 
 /// Describes an action whose controller is not built yet: calling it raises a fault that names it.
-ActionDesc Unbuilt(std::string controller, std::string name, std::vector<ArgSpec> args = {},
-                   std::vector<RenderArgs> render_args = {});
+ActionDesc Unbuilt(std::string controller, std::string name, std::vector<ArgSpec> args = {});
 
 }  // namespace mvc

@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/log/log.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/startup/environment.hpp"
 
 namespace mvc {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "mvc/db/error.hpp"
-#include "mvc/http/message.hpp"
+#include "mvc/text/percent.hpp"
 
 namespace mvc::db {
 namespace {
@@ -47,7 +47,7 @@ Dsn Dsn::Parse(std::string_view text) {
             const auto eq = pair.find('=');
             if (eq == std::string_view::npos) Malformed("option without a value");
             std::string value;
-            if (!http::PercentDecode(pair.substr(eq + 1), value)) Malformed("option value does not unescape");
+            if (!text::PercentDecode(pair.substr(eq + 1), value)) Malformed("option value does not unescape");
             dsn.options[std::string(pair.substr(0, eq))] = value;
         }
     }

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "mvc/http/message.hpp"
 #include "mvc/text/ascii.hpp"
+#include "mvc/text/percent.hpp"
 
 namespace mvc::http {
 namespace {
@@ -157,7 +157,7 @@ std::string EscapeEntries(const std::map<std::string, std::string, std::less<>>&
 std::vector<CookieEntry> UnescapeEntries(std::string_view value) {
     std::vector<CookieEntry> entries;
     std::string text;
-    if (!PercentDecode(value, text, /*plus_as_space=*/true)) return entries;
+    if (!text::PercentDecode(value, text, /*plus_as_space=*/true)) return entries;
     std::size_t start = text.find('\0');
     while (start != std::string::npos) {
         const std::size_t colon = text.find(':', start + 1);

@@ -1,16 +1,11 @@
 #include "mvc/http/message.hpp"
 
 #include "mvc/text/ascii.hpp"
+#include "mvc/text/percent.hpp"
 
 namespace mvc::http {
-namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+namespace {
 
 // A target in absolute form ("http://example.com:8080/a?b", as sent to proxies, and which servers
 // must accept as well) without its scheme and authority: "/a?b". Any other target as it is.
@@ -30,24 +25,11 @@ std::string OriginForm(std::string_view target) {
 
 }  // namespace
 
-bool PercentDecode(std::string_view text, std::string& out, bool plus_as_space) {
-    out.clear();
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%') {
-            if (i + 2 >= text.size()) return false;
-            int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
-            if (high < 0 || low < 0) return false;
-            out.push_back(static_cast<char>(high * 16 + low));
-            i += 2;
-        } else if (c == '+' && plus_as_space) {
-            out.push_back(' ');
-        } else {
-            out.push_back(c);
-        }
-    }
-    return true;
+void WriteBareServerError(Response& response) {
+    response = {};
+    response.status = 500;
+    response.headers.Set("Content-Type", "text/plain; charset=utf-8");
+    response.body = "Internal Server Error";
 }
 
 void SplitTarget(std::string_view sent, Request& request) {
@@ -56,7 +38,7 @@ void SplitTarget(std::string_view sent, Request& request) {
     auto question = target.find('?');
     request.raw_path = std::string(target.substr(0, question));
     request.query = question == std::string_view::npos ? std::string() : std::string(target.substr(question + 1));
-    if (!PercentDecode(request.raw_path, request.path)) request.path = request.raw_path;
+    if (!text::PercentDecode(request.raw_path, request.path)) request.path = request.raw_path;
 }
 
 std::string_view ReasonPhrase(int status) {

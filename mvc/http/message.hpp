@@ -32,14 +32,14 @@ struct Response {
     std::string body;
 };
 
+/// The answer left when even the error page cannot be made: 500, "Internal Server Error" as plain
+/// text, and no other header.
+void WriteBareServerError(Response& response);
+
 /// Splits a request target into its decoded path, raw path and query. A path that does not
 /// decode keeps its raw text. A target in absolute form ("http://host/path?query") is split by
 /// its path and query; its scheme and authority are dropped.
 void SplitTarget(std::string_view target, Request& request);
-
-/// Decodes %XX escapes; with `plus_as_space`, "+" becomes a blank (form encoding).
-/// Returns false for a malformed escape.
-bool PercentDecode(std::string_view text, std::string& out, bool plus_as_space = false);
 
 /// The standard reason phrase of a status code ("OK", "Not Found"), or "".
 std::string_view ReasonPhrase(int status);

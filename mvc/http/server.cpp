@@ -56,13 +56,6 @@ bool AmbiguousFraming(const bhttp::request_parser<bhttp::string_body>& parser) {
     return false;
 }
 
-void InternalError(Response& response) {
-    response = {};
-    response.status = 500;
-    response.headers.Set("Content-Type", "text/plain; charset=utf-8");
-    response.body = "Internal Server Error";
-}
-
 }  // namespace
 
 class Connection;
@@ -316,7 +309,7 @@ private:
             return server_->handler(request);
         } catch (const std::exception& e) {
             log::Server().error("Handler failed: {}", e.what());
-            return {InternalError, /*blocking=*/false};
+            return {WriteBareServerError, /*blocking=*/false};
         }
     }
 
@@ -325,7 +318,7 @@ private:
             respond(response);
         } catch (const std::exception& e) {
             log::Server().error("Handler failed: {}", e.what());
-            InternalError(response);
+            WriteBareServerError(response);
         }
     }
 

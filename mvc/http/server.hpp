@@ -49,12 +49,12 @@ struct Handling {
     /// Fills the response; must not throw. It may refer to the request, which lives until the
     /// answer is written.
     std::function<void(Response&)> respond;
-    /// `respond` may wait (database calls) and runs on the worker pool; when false it runs right
+    /// `respond` may block (database calls) and runs on the worker pool; when false it runs right
     /// on the I/O thread.
     bool blocking = true;
 };
 
-/// Decides, on an I/O thread, how a request is answered; must be quick and never wait.
+/// Decides, on an I/O thread, how a request is answered; must not block.
 using Handler = std::function<Handling(const Request&)>;
 
 /// The listener could not be opened, or the TLS certificate or key could not be loaded.

@@ -1,6 +1,6 @@
 #include "mvc/params/params.hpp"
 
-#include "mvc/http/message.hpp"
+#include "mvc/text/percent.hpp"
 
 namespace mvc {
 
@@ -31,7 +31,7 @@ bool ParseUrlEncoded(std::string_view text, ValueMap& out) {
         auto eq = part.find('=');
         auto raw_key = part.substr(0, eq);
         auto raw_value = eq == std::string_view::npos ? std::string_view{} : part.substr(eq + 1);
-        if (!http::PercentDecode(raw_key, key, true) || !http::PercentDecode(raw_value, value, true)) {
+        if (!text::PercentDecode(raw_key, key, true) || !text::PercentDecode(raw_value, value, true)) {
             ok = false;
             continue;
         }

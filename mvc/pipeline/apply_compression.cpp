@@ -1,7 +1,7 @@
 #include "mvc/pipeline/apply_compression.hpp"
 
+#include "mvc/context/context.hpp"
 #include "mvc/http/compression.hpp"
-#include "mvc/pipeline/context.hpp"
 
 namespace mvc {
 

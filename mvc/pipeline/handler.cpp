@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/pipeline/apply_compression.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/request_log.hpp"
 #include "mvc/pipeline/stage.hpp"
 #include "mvc/results/write.hpp"
@@ -22,12 +22,10 @@ void HandleRequest(const AppState& app, const http::Request& request, RequestRou
         if (cx.result) WriteResult(*cx.result, cx);
         ApplyCompression(cx);
     } catch (const std::exception& e) {
-        // The recovery stage catches faults of the chain; this guards the writing itself.
+        // The recovery stage catches faults of the chain and WriteResult its own; this guards
+        // what is left (a stage without the recovery stage before it, the compression).
         log::Framework().error("Fault while writing the response: {}", e.what());
-        cx.response = {};
-        cx.response.status = 500;
-        cx.response.headers.Set("Content-Type", "text/plain; charset=utf-8");
-        cx.response.body = "Internal Server Error";
+        http::WriteBareServerError(cx.response);
     }
     if (cx.response.status == 0) cx.response.status = 200;
     try {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mvc/http/message.hpp"
-#include "mvc/pipeline/request_route.hpp"
+#include "mvc/routing/request_route.hpp"
 
 namespace mvc {
 

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/log/log.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/startup/environment.hpp"
 #include "mvc/text/ascii.hpp"
 
@@ -27,7 +27,7 @@ std::string UtcTime(std::chrono::system_clock::time_point when) {
 }  // namespace
 
 std::string ClientAddress(const Context& cx) {
-    if (cx.app.env && cx.app.env->settings.behind_proxy) {
+    if (cx.app.env.settings.behind_proxy) {
         const std::string_view forwarded = cx.request.headers.Value("X-Forwarded-For");
         if (!forwarded.empty()) return std::string(ascii::TrimBlanks(forwarded.substr(0, forwarded.find(','))));
         const std::string_view real_ip = ascii::TrimBlanks(cx.request.headers.Value("X-Real-Ip"));

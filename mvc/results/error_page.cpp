@@ -1,22 +1,14 @@
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/json/writer.hpp"
 #include "mvc/log/log.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/results/pages.hpp"
 #include "mvc/results/write.hpp"
-#include "mvc/startup/environment.hpp"
 
 namespace mvc::results {
 namespace {
-
-constexpr int kContextLines = 5;  // shown before and after the failing line
 
 std::string JsonLiteral(std::string_view text) {
     std::string literal;
@@ -24,55 +16,14 @@ std::string JsonLiteral(std::string_view text) {
     return literal;
 }
 
-// The fault's file as given, else below the base directory or the source root.
-std::optional<std::ifstream> OpenSource(const std::string& file, const Context& cx) {
-    std::vector<std::filesystem::path> candidates{file};
-    if (cx.app.env != nullptr && std::filesystem::path(file).is_relative()) {
-        candidates.push_back(cx.app.env->paths.base / file);
-        candidates.push_back(cx.app.env->paths.source_root / file);
-    }
-    for (const auto& candidate : candidates) {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(candidate, error)) continue;
-        std::ifstream in(candidate);
-        if (in) return in;
-    }
-    return std::nullopt;
-}
-
-ViewValue::List SourceLines(const ErrorInfo& error, const Context& cx) {
-    ViewValue::List lines;
-    auto in = OpenSource(error.file, cx);
-    if (!in) return lines;
-    const int first = std::max(1, error.line - kContextLines);
-    const int last = error.line + kContextLines;
-    std::string text;
-    for (int number = 1; number <= last && std::getline(*in, text); ++number) {
-        if (number < first) continue;
-        lines.push_back(ViewValue::Object{
-            {"Number", number}, {"Text", text}, {"IsErrorLine", number == error.line}});
-    }
-    return lines;
-}
-
-ViewValue ErrorValue(const ErrorInfo& error, int status, const Context& cx) {
-    ViewValue::Object object{
+ViewValue ErrorValue(const ErrorInfo& error, int status) {
+    return ViewValue::Object{
         {"Status", status},
         {"Title", error.title},
         {"Description", error.description},
         {"TitleJson", JsonLiteral(error.title)},
         {"DescriptionJson", JsonLiteral(error.description)},
     };
-    if (!error.file.empty()) {
-        object.emplace("Path", error.file);
-        object.emplace("Line", error.line);
-        if (auto lines = SourceLines(error, cx); !lines.empty()) {
-            object.emplace("SourceLines", std::move(lines));
-            object.emplace("HasSourceLines", true);
-        }
-    }
-    if (!error.stack.empty()) object.emplace("Stack", error.stack);
-    return object;
 }
 
 ViewValue RoutesValue(const routing::RouteTable& routes) {
@@ -95,7 +46,7 @@ void WriteErrorPage(const ErrorInfo& error, Context& cx) {
     const auto name = "errors/" + std::to_string(status) + "." + format;
 
     auto values = StandardViewValues(cx);
-    values.insert_or_assign("Error", ErrorValue(error, status, cx));
+    values.insert_or_assign("Error", ErrorValue(error, status));
     values.insert_or_assign("Routes", RoutesValue(cx.app.routes));
     auto rendered = cx.app.templates ? cx.app.templates->Render(name, values)
                                      : templates::Rendered{templates::Rendered::Status::kNotFound,
@@ -110,8 +61,9 @@ void WriteErrorPage(const ErrorInfo& error, Context& cx) {
                        ? "Template Execution Panic in " + name + ":\n" + rendered.text
                        : std::move(rendered.text);
     log::Framework().warn("Error page {} not rendered: {}", name, problem);
+    // The text keeps the empty " Stack: " it has always ended the first line with: no stack is recorded.
     WritePlainText(cx, status,
-                   "Server Error:\n" + error.FullText() +
+                   "Server Error:\n" + error.title + ": " + error.description + " Stack: " +
                        "\n\nAdditionally, an error occurred when rendering the error page:\n" + problem);
 }
 

@@ -2,8 +2,8 @@
 
 #include "mvc/action/action_table.hpp"
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/log/log.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/results/pages.hpp"
 #include "mvc/results/write.hpp"
 #include "mvc/startup/environment.hpp"
@@ -27,50 +27,14 @@ ViewValue ErrorsValue(const Validation& validation) {
     return errors;
 }
 
-std::string ActionName(const Context& cx) {
-    return cx.route.controller->name + "." + cx.route.action->name;
-}
-
-// The names for the positional values: the entry of the rendering call's line, else one for any line.
-const RenderArgs* RenderArgsFor(const ActionDesc& action, int line) {
-    for (const auto& entry : action.render_args) {
-        if (entry.line == line) return &entry;
-    }
-    for (const auto& entry : action.render_args) {
-        if (entry.line == 0) return &entry;
-    }
-    return nullptr;
-}
-
-void AddPositional(const PageResult& page, const Context& cx, ViewValues& values) {
-    if (cx.route.controller == nullptr || cx.route.action == nullptr) return;
-    const auto& action = *cx.route.action;
-    const auto* names = RenderArgsFor(action, page.line);
-    if (names == nullptr) {
-        // An action registered without any names and rendering no values has nothing to report.
-        if (!page.positional.empty() || !action.render_args.empty()) {
-            log::Framework().error("No render-argument names for the rendering call on line {} of {}", page.line,
-                                   ActionName(cx));
-        }
-        return;
-    }
-    if (names->names.size() != page.positional.size()) {
-        log::Framework().error("{} render-argument names for {} values on line {} of {}", names->names.size(),
-                               page.positional.size(), page.line, ActionName(cx));
-        return;
-    }
-    for (std::size_t i = 0; i < page.positional.size(); ++i) values.insert_or_assign(names->names[i], page.positional[i]);
-}
-
 ErrorInfo ServerError(std::string description) { return MakeErrorInfo(500, "Server Error", std::move(description)); }
 
 }  // namespace
 
 ViewValues StandardViewValues(const Context& cx) {
-    const auto* env = cx.app.env;
     ViewValues values;
-    values["RunMode"] = env != nullptr ? env->settings.run_mode : std::string();
-    values["DevMode"] = env != nullptr && env->settings.dev_mode;
+    values["RunMode"] = cx.app.env.settings.run_mode;
+    values["DevMode"] = cx.app.env.settings.dev_mode;
     values["session"] = EntriesValue(cx.session);
     values["flash"] = EntriesValue(cx.flash_in);
     values["errors"] = ErrorsValue(cx.validation);
@@ -96,9 +60,7 @@ void WritePage(const PageResult& page, Context& cx) {
     auto chosen = name;
     if (!cx.locale.empty() && cx.app.templates->Exists(name + "." + cx.locale)) chosen = name + "." + cx.locale;
 
-    auto values = StandardViewValues(cx);
-    AddPositional(page, cx, values);
-    auto rendered = cx.app.templates->Render(chosen, values);
+    auto rendered = cx.app.templates->Render(chosen, StandardViewValues(cx));
     switch (rendered.status) {
         case templates::Rendered::Status::kOk:
             cx.response.status = cx.response.status != 0 ? cx.response.status : 200;

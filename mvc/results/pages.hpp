@@ -23,8 +23,8 @@ namespace results {
 ViewValues StandardViewValues(const Context& cx);
 
 /// Writes a page result: the template "<Controller>/<Action>.<format>" (or page.template_name),
-/// its locale variant "<name>.<locale>" first, rendered with StandardViewValues plus the
-/// positional values under the action's render-argument names; "text/html; charset=utf-8".
+/// its locale variant "<name>.<locale>" first, rendered with StandardViewValues;
+/// "text/html; charset=utf-8".
 /// A missing template or a render error becomes the 500 error page; an exception inside the
 /// template becomes the plain-text 500 "Template Execution Panic in <name>:\n<fault>".
 void WritePage(const PageResult& page, Context& cx);
@@ -32,16 +32,14 @@ void WritePage(const PageResult& page, Context& cx);
 /// Writes the error page "errors/<status>.<format>" with StandardViewValues plus:
 /// - "Error", an object: "Status", "Title", "Description"; "TitleJson" and "DescriptionJson",
 ///   the same texts as complete JSON string literals (quotes included, safe to insert
-///   unescaped); and only when known: "Path" (source file), "Line", "SourceLines" (a list of
-///   {Number, Text, IsErrorLine} around Line, when the file can be read) with the flag
-///   "HasSourceLines", "Stack";
+///   unescaped);
 /// - "Routes": the route table, a list of {Method, Path, Action}.
 /// Content-Type: the mime type of the format's extension ("; charset=utf-8" for "text/" types),
 /// "text/plain" when the table has none. A missing or failing error template gives the plain-text
-/// fallback with the same status.
+/// fallback "Server Error:\n<title>: <description> Stack: \n\nAdditionally, ...", same status.
 void WriteErrorPage(const ErrorInfo& error, Context& cx);
 
-/// An ErrorInfo with no source file and no stack.
+/// An ErrorInfo of these parts.
 ErrorInfo MakeErrorInfo(int status, std::string title, std::string description);
 
 /// Writes `body` as the whole answer: `status`, "text/plain; charset=utf-8".

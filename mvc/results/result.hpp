@@ -5,10 +5,8 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 #include "mvc/json/writer.hpp"
-#include "mvc/view/view_value.hpp"
 
 namespace mvc {
 
@@ -26,9 +24,7 @@ struct JsonResult {
 
 /// An HTML page rendered from the template "<Controller>/<Action>.<format>" (or `template_name`).
 struct PageResult {
-    std::string template_name;          ///< empty: derived from the action and the request format
-    std::vector<ViewValue> positional;  ///< values for the action's render-argument names
-    int line = 0;                       ///< source line of the rendering call
+    std::string template_name;  ///< empty: derived from the action and the request format
 };
 
 /// What went wrong, for the error page.
@@ -36,12 +32,6 @@ struct ErrorInfo {
     int status = 500;
     std::string title;
     std::string description;
-    std::string file;   ///< source file, when the fault lies in the application's sources
-    int line = 0;
-    std::string stack;
-
-    /// Title, " (in file:line)" when a file is known, ": ", description, " Stack: ", stack.
-    std::string FullText() const;
 };
 
 /// The error page "errors/<status>.<format>", or its plain-text fallback.

@@ -1,15 +1,15 @@
 #include "mvc/results/write.hpp"
 
-#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/fs/read_file.hpp"
 #include "mvc/log/log.hpp"
-#include "mvc/pipeline/context.hpp"
+#include "mvc/results/fault.hpp"
 #include "mvc/results/pages.hpp"
 #include "mvc/startup/environment.hpp"
 
@@ -47,7 +47,7 @@ struct ResultWriter {
     }
 
     void operator()(const JsonResult& json) const {
-        const bool pretty = cx.app.env != nullptr && cx.app.env->settings.results_pretty;
+        const bool pretty = cx.app.env.settings.results_pretty;
         std::string body;
         json::Writer writer(body, pretty);
         if (json.emit) {
@@ -86,37 +86,22 @@ struct ResultWriter {
     }
 };
 
-std::string FaultText(const std::exception_ptr& fault) {
-    try {
-        std::rethrow_exception(fault);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown fault";
-    }
-}
-
 }  // namespace
 
 void WriteResult(const Result& result, Context& cx) {
-    std::exception_ptr fault;
     try {
         std::visit(ResultWriter{cx}, result);
         return;
     } catch (...) {
-        fault = std::current_exception();
+        // Nested, so that a failure while writing the error page is caught too: only the bare 500
+        // is left then (out of memory, most likely).
+        try {
+            results::WriteErrorPage(FaultResult(cx).error, cx);
+            return;
+        } catch (...) {
+        }
     }
-    // Outside the handler above, so that a failure while answering the first one is caught too.
-    try {
-        const auto text = FaultText(fault);
-        log::Framework().error("Writing the result failed: {}", text);
-        results::WriteErrorPage(results::MakeErrorInfo(500, "Server Error", text), cx);
-        return;
-    } catch (...) {
-        // Even the error page failed (out of memory, most likely): answer with what needs no allocation.
-    }
-    cx.response.status = 500;
-    cx.response.body.clear();
+    http::WriteBareServerError(cx.response);
 }
 
 namespace results {

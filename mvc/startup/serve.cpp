@@ -7,7 +7,7 @@
 #include "mvc/db/dsn.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/pipeline/handler.hpp"
-#include "mvc/pipeline/request_route.hpp"
+#include "mvc/routing/request_route.hpp"
 #include "mvc/startup/listen_address.hpp"
 
 namespace mvc::startup {
@@ -56,7 +56,7 @@ void LoadRoutes(const Environment& env, AppState& app) {
     }
 }
 
-// Matches the request's route on the I/O thread that read it: an action that may wait sends the
+// Matches the request's route on the I/O thread that read it: a blocking action sends the
 // request to a worker, and the pipeline then answers by the same match.
 http::Handling Handle(const AppState& app, const http::Request& request) {
     auto routed = MatchRoute(app, request);
@@ -69,8 +69,8 @@ http::Handling Handle(const AppState& app, const http::Request& request) {
 
 }  // namespace
 
-bool Serve(const Environment& env, AppState& app, std::int64_t port_option) {
-    app.env = &env;
+bool Serve(AppState& app, std::int64_t port_option) {
+    const Environment& env = app.env;
     const auto options = ServerOptionsFor(env.settings, port_option);
 
     // Start hooks: date layouts, content types, routes, session key, then the application's own.

@@ -237,7 +237,7 @@ def run(browser, base, shots):
     wait_for(lambda: browser.url().endswith("/admin"), "the new password accepted")
 
     # An error page on a phone, in dev mode: the card keeps a margin from the screen's edges, and
-    # the details section, with no details to show for a 404, draws no divider.
+    # nothing below the description draws an empty divider.
     browser.size(390, 844)
     browser.go(base + "/tidak-ada/halaman-ini")
     wait_for(lambda: "Not Found" in browser.source(), "the 404 page")
@@ -247,7 +247,7 @@ def run(browser, base, shots):
     check(card[0] >= 8 and card[1] >= 8, f"the error card keeps off the screen's edges: {card}")
     details = browser.script("const d = document.querySelector('.details');"
                              "return d ? [d.getBoundingClientRect().height, getComputedStyle(d).borderTopWidth] : null;")
-    check(details is not None and details[0] == 0 and details[1] == "0px",
+    check(details is None or (details[0] == 0 and details[1] == "0px"),
           f"an empty details section draws nothing: {details}")
     browser.size(1280, 900)
 

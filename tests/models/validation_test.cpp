@@ -15,7 +15,7 @@
 #include "models/pilihan_jawaban.hpp"
 #include "models/room.hpp"
 #include "models/soal.hpp"
-#include "mvc/pipeline/validation.hpp"
+#include "mvc/record/validation.hpp"
 
 namespace models {
 namespace {

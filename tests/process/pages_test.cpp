@@ -45,16 +45,7 @@ void RemoveRoute(const TempDeployment& deployment, const std::string& line) {
     deployment.Write("quiz/conf/routes", routes);
 }
 
-class PagesTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<SampleServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override { ASSERT_TRUE(server_->Started()) << server_->Stderr(); }
-
-    static std::unique_ptr<SampleServer> server_;
-};
-
-std::unique_ptr<SampleServer> PagesTest::server_;
+class PagesTest : public sample_server::SampleServerSuite {};
 
 // Result writing
 

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -121,22 +120,16 @@ std::string SignedSession(const std::vector<std::pair<std::string, std::string>>
     return HmacSha1Hex(data, key) + "-" + data;
 }
 
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+// The server's clock: std::time may read a coarser one that lags it by a tick at a second's turn.
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 constexpr std::int64_t kSessionSeconds = 720 * 3600;  // session.expires = 720h in the sample
 
 // One sample server in dev mode for the suite
 
-class PipelineTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<SampleServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override { ASSERT_TRUE(server_->Started()) << server_->Stderr(); }
-
-    static std::unique_ptr<SampleServer> server_;
-};
-
-std::unique_ptr<SampleServer> PipelineTest::server_;
+class PipelineTest : public sample_server::SampleServerSuite {};
 
 TEST_F(PipelineTest, SecurityHeadersAndFlashCookieFollowHowTheRequestEnded) {
     const std::vector<std::pair<std::string, std::string>> security{
@@ -167,7 +160,7 @@ TEST_F(PipelineTest, SecurityHeadersAndFlashCookieFollowHowTheRequestEnded) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto reply = server_->Send(row.method, row.target, row.headers);
+        const auto reply = server_->Send(row.method, row.target, "", "", row.headers);
         EXPECT_EQ(reply.status, row.status) << Describe(reply);
 
         std::size_t next = 0;  // the security headers come in this order
@@ -324,7 +317,7 @@ TEST_F(PipelineTest, MethodOverrideAppliesToPostOnly) {
         SCOPED_TRACE(row.name);
         auto headers = row.headers;
         headers.emplace_back("Accept", "text/plain");
-        const auto reply = server_->Send(row.method, "/api/soal/1", headers);
+        const auto reply = server_->Send(row.method, "/api/soal/1", "", "", headers);
         EXPECT_EQ(reply.status, row.status) << Describe(reply);
         EXPECT_NE(reply.body.find(row.description), std::string::npos) << reply.body;
     }

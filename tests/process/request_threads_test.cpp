@@ -87,7 +87,7 @@ TEST(RequestThreads, DatabaseActionsRunOnWorkersWhateverTheMethodSpelling) {
     const std::vector<std::function<HttpReply()>> database_requests = {
         [&server] { return server.Send("get", "/api/jenis-soal"); },
         [&server] { return server.Send("Get", "/api/jenis-soal"); },
-        [&server] { return server.Send("POST", "/api/jenis-soal", {{"X-HTTP-Method-Override", "get"}}); },
+        [&server] { return server.Send("POST", "/api/jenis-soal", "", "", {{"X-HTTP-Method-Override", "get"}}); },
     };
     std::vector<std::future<HttpReply>> waiting;
     for (const auto& send : database_requests) {

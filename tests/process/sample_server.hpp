@@ -1,20 +1,17 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "tests/support/http_client.hpp"
-#include "tests/support/process.hpp"
+#include <gtest/gtest.h>
+
+#include "tests/support/server_with_db.hpp"
 
 namespace sample_server {
 
-using Headers = std::vector<std::pair<std::string, std::string>>;
-using Overrides = std::map<std::string, std::string>;
+using Headers = testing_support::Headers;
+using Overrides = testing_support::Settings;
 
 /// The key that signs session cookies in every sample server of these tests.
 inline constexpr const char* kSecret = "test-secret";
@@ -31,39 +28,23 @@ inline Overrides SampleSettings(const Overrides& extra = {}) {
     return settings;
 }
 
-/// quiz-server running on a copy of the sample deployment (deploy/) in a temporary tree.
-class SampleServer {
+/// quiz-server on a copy of the sample deployment with SampleSettings(extra), started in
+/// `run_mode` after `edit` changed the copy.
+class SampleServer : public testing_support::TestServer {
 public:
-    /// Copies the sample with SampleSettings(extra), lets `edit` change the copy, then starts the
-    /// server in `run_mode` and waits for its listen line.
     explicit SampleServer(const Overrides& extra = {}, const std::string& run_mode = "dev",
-                          const std::function<void(const testing_support::TempDeployment&)>& edit = {}) {
-        deployment_.CopySample(SampleSettings(extra));
-        if (edit) edit(deployment_);
-        server_ = std::make_unique<testing_support::RunningServer>(deployment_, run_mode);
-    }
+                          const std::function<void(const testing_support::TempDeployment&)>& edit = {})
+        : TestServer({SampleSettings(extra), "", false, run_mode, edit}) {}
+};
 
-    bool Started() const { return server_->Started(); }
-    int Port() const { return server_->Port(); }
-    const testing_support::TempDeployment& Deployment() const { return deployment_; }
-    std::string Stdout() const { return server_->process().Stdout(); }
-    std::string Stderr() const { return server_->process().Stderr(); }
-    /// Waits until the server's standard output holds `text`.
-    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) const {
-        return server_->process().WaitForOutput(text, timeout);
-    }
+/// One sample server in dev mode for all the tests of a suite.
+class SampleServerSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = std::make_unique<SampleServer>(); }
+    static void TearDownTestSuite() { server_.reset(); }
+    void SetUp() override { ASSERT_TRUE(server_->Started()) << server_->Stderr(); }
 
-    testing_support::HttpReply Send(const std::string& method, const std::string& target,
-                                    const Headers& headers = {}, const std::string& body = "") const {
-        return testing_support::Request(Port(), method, target, headers, body);
-    }
-    testing_support::HttpReply Get(const std::string& target, const Headers& headers = {}) const {
-        return Send("GET", target, headers);
-    }
-
-private:
-    testing_support::TempDeployment deployment_;
-    std::unique_ptr<testing_support::RunningServer> server_;
+    static inline std::unique_ptr<SampleServer> server_;
 };
 
 /// The headers of a reply as "name: value" lines, for failure messages.

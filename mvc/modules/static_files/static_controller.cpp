@@ -150,19 +150,18 @@ Result ServeBelow(Context& cx, const fs::path& dir, std::string_view filepath, O
     cx.view["dirPath"] = cx.request.path;
     cx.view["hasParent"] = Elements(*target).size() > Elements(root).size();
     cx.view["entries"] = std::move(*entries);
-    return PageResult{std::string(kFolderTemplate), {}, 0};
+    return PageResult{std::string(kFolderTemplate)};
 }
 
-// Relative prefixes start at the base directory; nullopt when start-up left no environment.
+// Relative prefixes start at the base directory.
 std::optional<fs::path> BaseRoot(const Context& cx, const std::string& prefix) {
     const fs::path path(prefix);
     if (path.is_absolute()) return path;
-    if (!cx.app.env) return std::nullopt;
-    return cx.app.env->paths.base / path;
+    return cx.app.env.paths.base / path;
 }
 
 std::optional<fs::path> ModuleRoot(const Context& cx, std::string_view module_name, const std::string& prefix) {
-    const auto* module = cx.app.env ? cx.app.env->Module(module_name) : nullptr;
+    const auto* module = cx.app.env.Module(module_name);
     if (!module) return std::nullopt;
     return module->dir / fs::path(prefix).relative_path();
 }

@@ -114,7 +114,7 @@ Outcome RunOne(const SuiteDesc& suite, const TestDesc& test, const TestEnv& env)
 }
 
 TestEnv EnvFor(const AppState& app) {
-    return TestEnv{app.listen_address, app.env != nullptr && app.env->settings.http_ssl};
+    return TestEnv{app.listen_address, app.env.settings.http_ssl};
 }
 
 }  // namespace
@@ -123,7 +123,8 @@ Result TestRunnerController::Index() {
     ViewValue::List suites;
     for (const auto& suite : Cx().app.suites) suites.push_back(SuiteView(suite));
     View()["testsUrl"] = TestsUrl(Cx().request, 0);
-    return Render({ViewValue(std::move(suites))});
+    View()["testSuites"] = std::move(suites);
+    return Render();
 }
 
 Result TestRunnerController::Suite(std::string suite) {
@@ -179,16 +180,16 @@ Result TestRunnerController::List() {
 ControllerDesc DescribeTestRunner() {
     return {"TestRunner",
             {
-                NonBlocking(Action("Index", &TestRunnerController::Index, {}, {RenderArgs{0, {"testSuites"}}})),
+                NonBlocking(Action("Index", &TestRunnerController::Index)),
                 NonBlocking(Action("Suite", &TestRunnerController::Suite, {"suite"})),
                 // Run waits for the service to answer its own request: on a worker.
-                Action("Run", &TestRunnerController::Run, {"suite", "test"}, {RenderArgs{0, {}}}),
+                Action("Run", &TestRunnerController::Run, {"suite", "test"}),
                 NonBlocking(Action("List", &TestRunnerController::List)),
             }};
 }
 
 void AnnounceTestRunner(const AppState& app) {
-    if (app.env && app.env->Module("testrunner")) log::App().info("Go to /@tests to run the tests.");
+    if (app.env.Module("testrunner")) log::App().info("Go to /@tests to run the tests.");
 }
 
 }  // namespace mvc::modules

@@ -12,7 +12,7 @@ namespace mvc::modules {
 
 /// Lists and runs the self-check suites registered in AppState::suites.
 ///
-/// View values of the pages: "testSuites" (Index, its positional value) is a list of suites and
+/// View values of the pages: "testSuites" (Index) is a list of suites and
 /// "suite" (Suite) one suite; a suite is {Name, Tests}, a test {Name, Suite} (Suite: the name of
 /// its suite). Both pages also get "testsUrl", the URL of the Index page as the request reached it
 /// (so that links keep any prefix the deployment mounts the pages under).
@@ -41,8 +41,7 @@ public:
     Result List();
 };
 
-/// The controller "TestRunner" with its four actions, their argument names and render-argument
-/// names (Index hands its suites over as "testSuites").
+/// The controller "TestRunner" with its four actions and their argument names.
 ControllerDesc DescribeTestRunner();
 
 /// Start hook: logs "Go to /@tests to run the tests." on the application log (info) when the

@@ -1,5 +1,5 @@
 #include "mvc/app_state.hpp"
-#include "mvc/pipeline/context.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 
 namespace mvc {

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/http/cookie.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/startup/environment.hpp"
 
@@ -14,7 +14,7 @@ constexpr std::string_view kCookieSuffix = "_FLASH";
 }  // namespace
 
 void FlashStage::Run(Context& cx, Chain rest) const {
-    const config::Settings& settings = cx.app.env->settings;
+    const config::Settings& settings = cx.app.env.settings;
     const std::string cookie_name = settings.cookie_prefix + std::string(kCookieSuffix);
     if (const auto value = http::FindCookie(cx.request.headers, cookie_name)) {
         for (auto& [key, message] : http::UnescapeEntries(*value)) {

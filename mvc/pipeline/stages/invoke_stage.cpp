@@ -1,5 +1,5 @@
 #include "mvc/action/action_table.hpp"
-#include "mvc/pipeline/context.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 
 namespace mvc {

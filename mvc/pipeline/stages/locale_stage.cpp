@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/http/cookie.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/startup/environment.hpp"
 #include "mvc/text/ascii.hpp"
@@ -48,7 +48,7 @@ std::vector<LanguageRange> ParseAcceptLanguage(std::string_view header) {
 }
 
 std::string ChooseLocale(const Context& cx) {
-    const config::Settings& settings = cx.app.env->settings;
+    const config::Settings& settings = cx.app.env.settings;
     if (!settings.locale_parameter.empty()) {
         if (const std::string* value = cx.params.First(settings.locale_parameter); value && !value->empty()) {
             return *value;

@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/params/multipart.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/startup/environment.hpp"
 #include "mvc/text/ascii.hpp"
@@ -26,7 +26,7 @@ bool TakesBodyValues(std::string_view method) { return method == "POST" || metho
 
 void ParamsStage::Run(Context& cx, Chain rest) const {
     const auto& request = cx.request;
-    const auto& settings = cx.app.env->settings;
+    const auto& settings = cx.app.env.settings;
     if (!ParseUrlEncoded(request.query, cx.params.query)) log::Framework().warn("Malformed query string");
 
     const auto type = ContentType(request);

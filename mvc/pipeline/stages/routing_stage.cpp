@@ -1,4 +1,4 @@
-#include "mvc/pipeline/context.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 
 namespace mvc {

@@ -9,9 +9,9 @@
 #include <openssl/hmac.h>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/http/cookie.hpp"
 #include "mvc/log/log.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/startup/environment.hpp"
 
@@ -78,7 +78,7 @@ CookieEntries Restore(const Context& cx, const std::string& cookie_name) {
 }
 
 std::string SessionCookie(const Context& cx, const std::string& cookie_name) {
-    const config::Settings& settings = cx.app.env->settings;
+    const config::Settings& settings = cx.app.env.settings;
     CookieEntries entries = cx.session;
     http::SetCookie cookie{.name = cookie_name,
                            .path = "/",
@@ -102,7 +102,7 @@ std::string SessionCookie(const Context& cx, const std::string& cookie_name) {
 }  // namespace
 
 void SessionStage::Run(Context& cx, Chain rest) const {
-    const std::string cookie_name = cx.app.env->settings.cookie_prefix + std::string(kCookieSuffix);
+    const std::string cookie_name = cx.app.env.settings.cookie_prefix + std::string(kCookieSuffix);
     cx.session = Restore(cx, cookie_name);
     const bool held_entries = !cx.session.empty();
     rest(cx);

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/http/cookie.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/startup/environment.hpp"
 
@@ -32,7 +32,7 @@ void ValidationStage::Run(Context& cx, Chain rest) const {
         rest(cx);
         return;
     }
-    const config::Settings& settings = cx.app.env->settings;
+    const config::Settings& settings = cx.app.env.settings;
     const std::string cookie_name = settings.cookie_prefix + std::string(kCookieSuffix);
     const auto carried = http::FindCookie(cx.request.headers, cookie_name);
     if (carried) {

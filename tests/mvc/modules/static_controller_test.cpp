@@ -40,7 +40,6 @@ protected:
 
         env_.paths.base = Base();
         env_.modules.push_back({"mod", "modules/mod", ModuleDir()});
-        app_.env = &env_;
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -68,7 +67,7 @@ protected:
 
     fs::path root_;
     startup::Environment env_;
-    AppState app_;
+    AppState app_{env_};
     http::Request request_;
 };
 
@@ -201,7 +200,6 @@ TEST_F(StaticControllerTest, DirectoryWithTrailingSlashIsListed) {
     const auto* page = std::get_if<PageResult>(&result);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->template_name, "static/folder-view.html");
-    EXPECT_TRUE(page->positional.empty());
     EXPECT_EQ(Text(cx.view["dirPath"]), "/files/sub/");
     EXPECT_TRUE(Flag(cx.view["hasParent"]));
 
@@ -263,7 +261,6 @@ TEST(DescribeStatic, DeclaresTheActionsWithTheirArgumentNames) {
             EXPECT_EQ(arg.type, "text");
         }
         EXPECT_EQ(names, rows[i].args);
-        EXPECT_TRUE(desc.actions[i].render_args.empty());
     }
 }
 

@@ -33,7 +33,7 @@ void Perform(Step step, const std::string& message) {
 
 class TestRunnerTest : public ::testing::Test {
 protected:
-    TestRunnerTest() { app_.env = &env_; }
+    TestRunnerTest() = default;
 
     // Calls the action as the router would, with `path_values` as the route's path values.
     Result Call(std::string_view action, std::map<std::string, std::string, std::less<>> path_values = {},
@@ -78,7 +78,7 @@ protected:
     }
 
     startup::Environment env_;
-    AppState app_;
+    AppState app_{env_};
     http::Request request_;
     std::optional<Context> cx_;
     std::vector<std::string> log_;
@@ -176,8 +176,7 @@ TEST_F(TestRunnerTest, IndexPageHandsTheSuitesOverAsTestSuites) {
     const auto* page = std::get_if<PageResult>(&result);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->template_name.empty());
-    ASSERT_EQ(page->positional.size(), 1u);
-    const auto* suites = std::get_if<ViewValue::List>(&page->positional[0].value());
+    const auto* suites = std::get_if<ViewValue::List>(&cx_->view.at("testSuites").value());
     ASSERT_NE(suites, nullptr);
     ASSERT_EQ(suites->size(), 1u);
     const auto& suite = std::get<ViewValue::Object>((*suites)[0].value());
@@ -186,12 +185,6 @@ TEST_F(TestRunnerTest, IndexPageHandsTheSuitesOverAsTestSuites) {
     EXPECT_EQ(std::get<std::string>(test.at("Name").value()), "A");
     EXPECT_EQ(std::get<std::string>(test.at("Suite").value()), "Two");
     EXPECT_EQ(std::get<std::string>(cx_->view.at("testsUrl").value()), "/x/@tests");
-
-    const auto desc = DescribeTestRunner();
-    const auto* index = desc.Find("Index");
-    ASSERT_NE(index, nullptr);
-    ASSERT_EQ(index->render_args.size(), 1u);
-    EXPECT_EQ(index->render_args[0].names, std::vector<std::string>{"testSuites"});
 }
 
 TEST_F(TestRunnerTest, SuitePageFindsTheSuiteWithoutRegardToCase) {
@@ -232,8 +225,7 @@ TEST(AnnounceTestRunner, LogsOnlyWhenTheModuleIsEnabled) {
         log::Configure(config::Config(config::ConfFile::Parse("log.info.output = " + file.string() + "\n"), ""), dir);
         startup::Environment env;
         if (row.enabled) env.modules.push_back({"testrunner", "modules/testrunner", dir});
-        AppState app;
-        app.env = &env;
+        AppState app(env);
         AnnounceTestRunner(app);
         log::Flush();
         std::stringstream content;

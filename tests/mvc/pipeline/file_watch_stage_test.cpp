@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "mvc/app_state.hpp"
-#include "mvc/pipeline/context.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/pipeline/stages.hpp"
 #include "mvc/startup/environment.hpp"
 #include "tests/mvc/support/temp_dir.hpp"
@@ -44,20 +44,32 @@ bool Eventually(const std::function<bool()>& attempt) {
     return attempt();
 }
 
+// An application whose templates come from a watched directory that holds Page.html ("old").
+struct WatchedApp {
+    WatchedApp() {
+        dir.Write("Page.html", "old");
+        app.templates = std::make_unique<templates::TemplateStore>(std::vector{dir.Path()});
+        app.templates->Load();
+        app.templates->Watch();
+    }
+
+    test::TempDir dir;
+    startup::Environment env;
+    AppState app{env};
+};
+
 TEST(FileWatchStage, GoesOnWithoutTemplates) {
-    AppState app;
+    startup::Environment env;
+    AppState app(env);
     const auto outcome = RunStage(app);
     EXPECT_TRUE(outcome.reached);
     EXPECT_FALSE(outcome.result);
 }
 
 TEST(FileWatchStage, ReloadsChangedTemplatesThenGoesOn) {
-    test::TempDir dir;
-    dir.Write("Page.html", "old");
-    AppState app;
-    app.templates = std::make_unique<templates::TemplateStore>(std::vector{dir.Path()});
-    app.templates->Load();
-    app.templates->Watch();
+    WatchedApp watched;
+    const auto& dir = watched.dir;
+    auto& app = watched.app;
 
     EXPECT_TRUE(RunStage(app).reached);
     dir.Write("Page.html", "new");
@@ -69,12 +81,9 @@ TEST(FileWatchStage, ReloadsChangedTemplatesThenGoesOn) {
 }
 
 TEST(FileWatchStage, AReloadErrorAnswersTheServerErrorPage) {
-    test::TempDir dir;
-    dir.Write("Page.html", "old");
-    AppState app;
-    app.templates = std::make_unique<templates::TemplateStore>(std::vector{dir.Path()});
-    app.templates->Load();
-    app.templates->Watch();
+    WatchedApp watched;
+    const auto& dir = watched.dir;
+    auto& app = watched.app;
 
     // Every read of this regular file fails, so the reload does.
     const auto unreadable = dir.Path() / "Unreadable.html";

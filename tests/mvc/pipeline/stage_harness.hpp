@@ -14,8 +14,8 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include "mvc/app_state.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/http/message.hpp"
-#include "mvc/pipeline/context.hpp"
 #include "mvc/pipeline/stage.hpp"
 #include "mvc/startup/environment.hpp"
 
@@ -24,12 +24,11 @@ namespace mvc::test {
 /// An application whose settings a test sets by hand; no configuration file is read.
 struct TestApp {
     startup::Environment env;
-    AppState app;
+    AppState app{env};
 
     TestApp() {
         env.settings.cookie_prefix = "QUIZ";
         env.settings.locale_cookie = "QUIZ_LANG";
-        app.env = &env;
         app.session_secret = "test-secret";
     }
     TestApp(const TestApp&) = delete;

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mvc/app_state.hpp"
-#include "mvc/pipeline/context.hpp"
+#include "mvc/context/context.hpp"
 #include "mvc/startup/environment.hpp"
 #include "tests/mvc/support/temp_dir.hpp"
 
@@ -37,16 +37,15 @@ class WriteTest : public ::testing::Test {
 protected:
     WriteTest() {
         env_.settings.run_mode = "prod";
-        app_.env = &env_;
         for (const auto& [extension, type] : {std::pair{"html", "text/html"}, {"json", "application/json"},
                                               {"xml", "application/xml"}, {"png", "image/png"},
                                               {"txt", "text/plain"}}) {
             app_.mime_types.Set(extension, type);
         }
         ControllerDesc controller{"App", {}};
-        controller.actions.push_back({"Index", {}, {{12, {"user"}}}, {}});
-        controller.actions.push_back({"Show", {}, {{0, {"user", "role"}}}, {}});
-        controller.actions.push_back({"Plain", {}, {}, {}});
+        controller.actions.push_back({"Index", {}, {}});
+        controller.actions.push_back({"Show", {}, {}});
+        controller.actions.push_back({"Plain", {}, {}});
         app_.actions.Add(std::move(controller));
         UseTemplates({});
     }
@@ -78,7 +77,7 @@ protected:
     }
 
     startup::Environment env_;
-    AppState app_;
+    AppState app_{env_};
     std::unique_ptr<test::TempDir> views_;
 };
 
@@ -222,45 +221,20 @@ TEST_F(WriteTest, PageReceivesTheStandardViewValues) {
     EXPECT_EQ(cx.response.body, "App|prod|dev|id-ID|ani|tersimpan|Kode tidak boleh kosong|Nama|Halo|prod");
 }
 
-TEST_F(WriteTest, PositionalValuesTakeTheRenderArgumentNames) {
-    UseTemplates({{"App/Index.html", "[{{user}}]"}, {"App/Show.html", "[{{user}}/{{role}}]"},
-                  {"App/Plain.html", "[{{user}}]"}});
-    struct Row {
-        std::string action;
-        PageResult page;
-        std::string body;
-    };
-    const Row rows[] = {
-        {"Index", {{}, {"ani"}, 12}, "[ani]"},
-        {"Index", {{}, {"ani"}, 13}, "[from view]"},       // no entry for that line
-        {"Index", {{}, {"ani", "x"}, 12}, "[from view]"},  // count mismatch
-        {"Show", {{}, {"ani", "admin"}, 40}, "[ani/admin]"},  // line 0 stands for any call
-        {"Show", {{}, {}, 40}, "[from view/]"},
-        {"Plain", {{}, {}, 7}, "[from view]"},
-        {"Plain", {{}, {"ani"}, 7}, "[from view]"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.action + ":" + std::to_string(row.page.line));
-        const auto response = Write(row.page, {.view = {{"user", "from view"}}, .action = row.action});
-        EXPECT_EQ(response.status, 200);
-        EXPECT_EQ(response.body, row.body);
-    }
-}
-
 TEST_F(WriteTest, ExplicitTemplateNameAndRenderErrors) {
     UseTemplates({{"static/folder-view.html", "listing {{count}}"},
                   {"App/Broken.html", "{{#open}} never closed"},
                   {"App/Partial.html", "{{> nowhere.html}}"},
                   {"errors/500.html", "{{Error.Title}}: {{Error.Description}}"}});
-    auto listing = Write(PageResult{"Static/Folder-View.html", {}, 0}, {.view = {{"count", 3}}});
+    auto listing = Write(PageResult{"Static/Folder-View.html"}, {.view = {{"count", 3}}});
     EXPECT_EQ(listing.status, 200);
     EXPECT_EQ(listing.body, "listing 3");
 
-    auto broken = Write(PageResult{"App/Broken.html", {}, 0});
+    auto broken = Write(PageResult{"App/Broken.html"});
     EXPECT_EQ(broken.status, 500);
     EXPECT_TRUE(broken.body.starts_with("Server Error: Template App/Broken.html: ")) << broken.body;
 
-    auto partial = Write(PageResult{"App/Partial.html", {}, 0});
+    auto partial = Write(PageResult{"App/Partial.html"});
     EXPECT_EQ(partial.status, 500);
     EXPECT_EQ(partial.body, "Server Error: Template App/Partial.html: partial nowhere.html not found");
 }
@@ -303,13 +277,10 @@ TEST_F(WriteTest, ErrorPageTakesTheTemplateOfStatusAndFormat) {
 
 TEST_F(WriteTest, ErrorPageFallsBackToPlainText) {
     UseTemplates({{"errors/500.html", "{{#open}} never closed"}});
-    ErrorInfo with_source;
-    with_source.status = 500;
-    with_source.title = "Runtime Panic";
-    with_source.description = "division by zero";
-    with_source.file = "app/controllers/soal.cpp";
-    with_source.line = 42;
-    with_source.stack = "#0 Soal::GetAll";
+    ErrorInfo fault;
+    fault.status = 500;
+    fault.title = "Runtime Panic";
+    fault.description = "division by zero";
     struct Row {
         Result result;
         Call call;
@@ -323,8 +294,8 @@ TEST_F(WriteTest, ErrorPageFallsBackToPlainText) {
         {NotFound("(intentionally)"), {}, 404,
          "Server Error:\nNot Found: (intentionally) Stack: \n\n"
          "Additionally, an error occurred when rendering the error page:\nTemplate errors/404.html not found."},
-        {ErrorResult{with_source}, {.accept = "text/plain"}, 500,
-         "Server Error:\nRuntime Panic (in app/controllers/soal.cpp:42): division by zero Stack: #0 Soal::GetAll\n\n"
+        {ErrorResult{fault}, {.accept = "text/plain"}, 500,
+         "Server Error:\nRuntime Panic: division by zero Stack: \n\n"
          "Additionally, an error occurred when rendering the error page:\nTemplate errors/500.txt not found."},
     };
     for (const auto& row : rows) {
@@ -335,40 +306,20 @@ TEST_F(WriteTest, ErrorPageFallsBackToPlainText) {
         EXPECT_EQ(response.body, row.body);
     }
 
-    const auto broken = Write(ErrorResult{with_source});
+    const auto broken = Write(ErrorResult{fault});
     EXPECT_EQ(broken.status, 500);
     const std::string head =
-        "Server Error:\nRuntime Panic (in app/controllers/soal.cpp:42): division by zero Stack: #0 Soal::GetAll\n\n"
+        "Server Error:\nRuntime Panic: division by zero Stack: \n\n"
         "Additionally, an error occurred when rendering the error page:\nTemplate errors/500.html: ";
     EXPECT_TRUE(broken.body.starts_with(head)) << broken.body;
 }
 
-TEST_F(WriteTest, ErrorValueCarriesSourceAndStack) {
-    test::TempDir sources;
-    std::string text;
-    for (int i = 1; i <= 20; ++i) text += "line " + std::to_string(i) + "\n";
-    const auto file = sources.Write("controller.cpp", text);
+TEST_F(WriteTest, ErrorValueCarriesTheTextsAndTheRoutes) {
     UseTemplates({{"errors/500.html",
-                   "{{Error.Status}} {{Error.Path}}:{{Error.Line}} "
-                   "{{#Error.HasSourceLines}}{{#Error.SourceLines}}{{Number}}{{#IsErrorLine}}*{{/IsErrorLine}},"
-                   "{{/Error.SourceLines}}{{/Error.HasSourceLines}} [{{Error.Stack}}] "
+                   "{{Error.Status}} {{Error.Title}}: {{Error.Description}} {{{Error.TitleJson}}} "
                    "{{#Routes}}{{Method}} {{Path}} {{Action}};{{/Routes}}"}});
-    ErrorInfo error;
-    error.title = "Runtime Panic";
-    error.description = "boom";
-    error.file = file.string();
-    error.line = 7;
-    error.stack = "frames";
-    auto response = Write(ErrorResult{error});
-    EXPECT_EQ(response.body, "500 " + file.string() + ":7 2,3,4,5,6,7*,8,9,10,11,12, [frames] ");
-
-    error.line = 2;
-    error.file = "absent.cpp";
-    response = Write(ErrorResult{error});
-    EXPECT_EQ(response.body, "500 absent.cpp:2  [frames] ");
-
-    auto plain = Write(Error(500, "Server Error", "x"));
-    EXPECT_EQ(plain.body, "500 :  [] ");
+    const auto response = Write(Error(500, "Runtime Panic", "boom \"x\""));
+    EXPECT_EQ(response.body, "500 Runtime Panic: boom &quot;x&quot; \"Runtime Panic\" ");
 }
 
 TEST_F(WriteTest, FileIsSentInlineWithItsType) {
@@ -428,7 +379,7 @@ TEST_F(WriteTest, AFaultWhileWritingBecomesTheServerErrorPage) {
     EXPECT_EQ(response.status, 500);
     EXPECT_EQ(ContentType(response), kText);
     EXPECT_EQ(response.body,
-              "Server Error:\nServer Error: record unreadable Stack: \n\n"
+              "Server Error:\nRuntime Panic: record unreadable Stack: \n\n"
               "Additionally, an error occurred when rendering the error page:\nTemplate errors/500.html not found.");
 }
 
@@ -459,9 +410,6 @@ protected:
         error.status = status;
         error.title = "Judul \"kutip\" & <tag>";
         error.description = "baris satu\nbaris dua \\ \u2028 selesai";
-        error.file = "app/controllers/soal.cpp";
-        error.line = 3;
-        error.stack = "SECRET-STACK";
         return error;
     }
 };
@@ -497,14 +445,13 @@ TEST_F(DeployedErrorPagesTest, EveryStatusAndFormatRenders) {
     }
 }
 
-TEST_F(DeployedErrorPagesTest, SourceDetailsOnlyInDevMode) {
-    for (bool dev : {false, true}) {
-        SCOPED_TRACE(dev);
-        env_.settings.dev_mode = dev;
-        const auto response = Write(ErrorResult{Tricky(500)});
-        EXPECT_EQ(response.body.find("SECRET-STACK") != std::string::npos, dev);
-        EXPECT_EQ(response.body.find("app/controllers/soal.cpp") != std::string::npos, dev);
-    }
+TEST_F(DeployedErrorPagesTest, DevModeShowsTheSamePage) {
+    env_.settings.dev_mode = false;
+    const auto prod = Write(ErrorResult{Tricky(500)});
+    env_.settings.dev_mode = true;
+    const auto dev = Write(ErrorResult{Tricky(500)});
+    EXPECT_EQ(dev.body, prod.body);
+    EXPECT_EQ(dev.body.find("details"), std::string::npos) << dev.body;
 }
 
 }  // namespace

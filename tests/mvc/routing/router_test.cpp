@@ -7,8 +7,8 @@
 
 #include "mvc/action/action_table.hpp"
 #include "mvc/log/log.hpp"
-#include "mvc/pipeline/request_route.hpp"
 #include "mvc/pipeline/stages.hpp"
+#include "mvc/routing/request_route.hpp"
 #include "mvc/routing/routes.hpp"
 #include "tests/mvc/pipeline/stage_harness.hpp"
 #include "tests/mvc/support/temp_dir.hpp"
@@ -328,10 +328,10 @@ TEST_F(RouteStage, MethodOverrideAppliesToPostOnly) {
     }
 }
 
-// Whether a request must go to a worker follows the route the stage then takes: an action that
-// may wait (the default) goes there however the method is written; a page marked NonBlocking and
-// every error page stay on the I/O thread.
-TEST_F(RouteStage, RequestsGoToAWorkerWhenTheirActionMayWait) {
+// Whether a request must go to a worker follows the route the stage then takes: a blocking action
+// (the default) goes there however the method is written; a page marked NonBlocking and every
+// error page stay on the I/O thread.
+TEST_F(RouteStage, RequestsGoToAWorkerWhenTheirActionIsBlocking) {
     struct Row {
         std::string method;
         std::string override_header;  // "" : header absent
@@ -359,7 +359,7 @@ TEST_F(RouteStage, RequestsGoToAWorkerWhenTheirActionMayWait) {
         EXPECT_EQ(routed.Blocking(), row.blocking);
         Context cx(request, app_.app, routed);
         const auto outcome = Run(cx);
-        // The stage invokes a waiting action only for a request judged blocking.
+        // The stage invokes a blocking action only for a request judged blocking.
         EXPECT_EQ(outcome.went_on && cx.route.action->blocking, row.blocking);
     }
 }

@@ -1,4 +1,4 @@
-#include "mvc/pipeline/context.hpp"
+#include "mvc/context/context.hpp"
 
 namespace mvc {
 

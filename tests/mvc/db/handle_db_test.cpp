@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "models/mahasiswa.hpp"
-#include "models/pilihan_jawaban.hpp"
+#include <cstdint>
+#include <string>
+
 #include "mvc/db/handle.hpp"
+#include "mvc/record/field.hpp"
 #include "tests/support/scratch_db.hpp"
 
 namespace {
@@ -10,6 +12,41 @@ namespace {
 using mvc::db::Error;
 using mvc::db::Handle;
 using testing_support::ScratchDb;
+
+// Records of the two shapes the reads are tried on: one with the record header before its own
+// fields (its ID hiding the header's), one of plain fields.
+struct Choice : mvc::RecordHeader {
+    std::uint64_t ID{};
+    std::uint64_t ID_soal{};
+    std::string Pilihan;
+    bool IsTrue{};
+    bool IgnoreCase{};
+
+    static constexpr std::string_view kRecordName = "Choice";
+    static constexpr auto Fields() {
+        using mvc::F;
+        return std::tuple_cat(mvc::HeaderFields<Choice>(),
+                              std::tuple{F<&Choice::ID>("ID"), F<&Choice::ID_soal>("ID_soal"),
+                                         F<&Choice::Pilihan>("Pilihan"), F<&Choice::IsTrue>("IsTrue"),
+                                         F<&Choice::IgnoreCase>("IgnoreCase")});
+    }
+};
+
+struct Student {
+    std::uint64_t ID{};
+    std::string Email;
+    std::string Nama;
+    std::int64_t Coin{};
+    std::int64_t Powerups{};
+    bool IsAdmin{};
+
+    static constexpr std::string_view kRecordName = "Student";
+    static constexpr auto Fields() {
+        using mvc::F;
+        return std::tuple{F<&Student::ID>("ID"),     F<&Student::Email>("Email"),       F<&Student::Nama>("Nama"),
+                          F<&Student::Coin>("Coin"), F<&Student::Powerups>("Powerups"), F<&Student::IsAdmin>("IsAdmin")};
+    }
+};
 
 class HandleTest : public ::testing::Test {
 protected:
@@ -52,7 +89,7 @@ TEST_F(HandleTest, TypedReadsAndTheirFailures) {
         auto db = scratch_->Open();
         auto rs = db.Query("SELECT * FROM raw");
         ASSERT_TRUE(rs.Next());
-        models::PilihanJawaban pilihan;
+        Choice pilihan;
         if (row.fails) {
             EXPECT_EQ(KindOf([&] { rs.ReadScalars(pilihan); }), Error::Kind::kRead);
         } else {
@@ -165,9 +202,9 @@ TEST_F(HandleTest, JoinedColumnsOfAMissingRowReadAsZero) {
         "SELECT leaderboard.*, mahasiswa.* FROM leaderboard LEFT JOIN mahasiswa ON mahasiswa.ID = leaderboard.ID_player");
     ASSERT_TRUE(rows.Next());
     std::uint64_t id, skor, materi, player;
-    models::Mahasiswa student;
+    Student student;
     student.Nama = "stale";
-    EXPECT_EQ(KindOf([&] { rows.Read(id, skor, materi, player, mvc::db::Columns<models::Mahasiswa>{student}); }),
+    EXPECT_EQ(KindOf([&] { rows.Read(id, skor, materi, player, mvc::db::Columns<Student>{student}); }),
               Error::Kind::kRead);
     rows.Read(id, skor, materi, player, mvc::db::Joined(student));
     EXPECT_EQ(skor, 90u);

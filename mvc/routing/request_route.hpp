@@ -19,9 +19,9 @@ struct RequestRoute {
     std::string method;          ///< EffectiveMethod of the request
     routing::MatchResult found;  ///< the routes' answer for that method and the request's path
 
-    /// Whether answering may wait (database, other services) and so must run on a worker: the
+    /// Whether answering is blocking (database, other services) and so must run on a worker: the
     /// matched action is not marked NonBlocking. Without a match the answer is an error page,
-    /// which never waits.
+    /// which does not block.
     bool Blocking() const;
 };
 

@@ -8,9 +8,9 @@
 #include "mvc/http/compression.hpp"
 #include "mvc/http/message.hpp"
 #include "mvc/params/params.hpp"
-#include "mvc/pipeline/request_route.hpp"
-#include "mvc/pipeline/validation.hpp"
+#include "mvc/record/validation.hpp"
 #include "mvc/results/result.hpp"
+#include "mvc/routing/request_route.hpp"
 #include "mvc/routing/route_match.hpp"
 #include "mvc/view/view_value.hpp"
 

@@ -1,4 +1,4 @@
-#include "mvc/pipeline/request_route.hpp"
+#include "mvc/routing/request_route.hpp"
 
 #include "mvc/action/action_table.hpp"
 #include "mvc/app_state.hpp"
