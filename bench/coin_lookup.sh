@@ -31,11 +31,11 @@ direct() { "$bench_tmp/lookup_direct" "$1" quiz "$password" "$database" "$email"
 declare -A served
 for mode in connect/unix connect/tcp pool/unix; do
   rm -rf "$bench_tmp/framework" "$bench_tmp/modules" "$bench_tmp/quiz"
-  address=$socket; spec="unix($socket)"; pool_size=0; loop=connect; port=9485
-  [[ $mode == */tcp ]] && { address=$tcp; spec="tcp($tcp)"; port=9486; }
+  address=$socket; endpoint="unix($socket)"; pool_size=0; loop=connect; port=9485
+  [[ $mode == */tcp ]] && { address=$tcp; endpoint="tcp($tcp)"; port=9486; }
   [[ $mode == pool/* ]] && { pool_size=32; loop=keep; port=9487; }
   sample_copy "log.request.output = off" "log.info.output = off" "log.warn.output = off" \
-    "db.pool.size = $pool_size" "db.spec = quiz:\${QUIZ_DB_PASSWORD}@$spec/$database"
+    "db.pool.size = $pool_size" "db.spec = quiz:\${QUIZ_DB_PASSWORD}@$endpoint/$database"
   QUIZ_DB_PASSWORD=$password start_server "$port"
   [[ "$(curl -fs "http://127.0.0.1:$port/api/mahasiswa/$email/coin")" == 150 ]] || { echo "wrong answer" >&2; exit 1; }
   before=$(direct "$address" "$loop")

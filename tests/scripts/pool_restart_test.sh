@@ -29,9 +29,14 @@ sql "DROP DATABASE IF EXISTS $database; CREATE DATABASE $database CHARACTER SET 
 
 cp -r "$root/deploy/framework" "$root/deploy/modules" "$root/deploy/quiz" "$work/"
 conf="$work/quiz/conf/app.conf"
-sed -i '/^[[:space:]]*\(db\.spec\|db\.pool\.size\|http\.port\|http\.addr\|log\.request\.output\|log\.info\.output\|log\.warn\.output\)[[:space:]]*=/d' "$conf"
 password=$(cat "$root/.local/secrets/db-password-test")
-sed -i "1i db.spec = quiz:$password@unix($QUIZ_TEST_DB_SOCKET)/$database?timeout=2s\ndb.pool.size = 8\nhttp.addr = 127.0.0.1\nhttp.port = 0\nlog.request.output = off\nlog.info.output = off\nlog.warn.output = off" "$conf"
+# Each setting replaces every line of its key and goes first in the file.
+for line in "db.spec = quiz:$password@unix($QUIZ_TEST_DB_SOCKET)/$database?timeout=2s" "db.pool.size = 8" \
+  "http.addr = 127.0.0.1" "http.port = 0" "log.request.output = off" "log.info.output = off" "log.warn.output = off"; do
+  key=${line%% =*}
+  sed -i "/^[[:space:]]*${key//./\\.}[[:space:]]*[=:]/d" "$conf"
+  sed -i "1i $line" "$conf"
+done
 "$binary" -srcPath "$work" -importPath quiz >"$work/server.out" 2>&1 &
 server_pid=$!
 port=""
