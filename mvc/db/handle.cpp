@@ -58,6 +58,18 @@ void WarnUnknownOptions(const Dsn& dsn) {
     }
 }
 
+// Every action opens its handle with the same data source name: each thread keeps the last one
+// parsed instead of parsing it again per request.
+std::shared_ptr<const Dsn> ParsedDsn(std::string_view text) {
+    thread_local std::string last_text;
+    thread_local std::shared_ptr<const Dsn> last;
+    if (!last || text != last_text) {
+        last = std::make_shared<const Dsn>(Dsn::Parse(text));
+        last_text = text;
+    }
+    return last;
+}
+
 }  // namespace
 
 // One connection of a handle and whether a result set is using it.
@@ -71,7 +83,7 @@ struct Connection {
 };
 
 struct Handle::Impl {
-    Dsn dsn;
+    std::shared_ptr<const Dsn> dsn;
     std::string dsn_text;  // the pool's key
     Pool* pool = nullptr;
     std::vector<std::unique_ptr<Connection>> connections;  // stable addresses for result sets
@@ -115,7 +127,7 @@ struct ResultSet::State {
 
 std::unique_ptr<Connection> Handle::Impl::Connect(Error::Kind kind) const {
     InitLibrary();
-    WarnUnknownOptions(dsn);
+    WarnUnknownOptions(*dsn);
     auto connection = std::make_unique<Connection>();
     if (pool) {
         if (MYSQL* idle = pool->Take(dsn_text)) {
@@ -129,17 +141,17 @@ std::unique_ptr<Connection> Handle::Impl::Connect(Error::Kind kind) const {
     MYSQL* mysql = connection->mysql.get();
     if (!mysql) throw Error(kind, "out of memory for a database connection");
 
-    auto charset = dsn.options.find("charset");
-    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset != dsn.options.end() ? charset->second.c_str() : "utf8mb4");
-    if (unsigned seconds = SecondsOption(dsn, "timeout")) mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
-    if (unsigned seconds = SecondsOption(dsn, "readTimeout")) mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &seconds);
-    if (unsigned seconds = SecondsOption(dsn, "writeTimeout")) mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &seconds);
-    if (auto tls = dsn.options.find("tls"); tls != dsn.options.end() && tls->second != "false") {
+    auto charset = dsn->options.find("charset");
+    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset != dsn->options.end() ? charset->second.c_str() : "utf8mb4");
+    if (unsigned seconds = SecondsOption(*dsn, "timeout")) mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
+    if (unsigned seconds = SecondsOption(*dsn, "readTimeout")) mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &seconds);
+    if (unsigned seconds = SecondsOption(*dsn, "writeTimeout")) mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &seconds);
+    if (auto tls = dsn->options.find("tls"); tls != dsn->options.end() && tls->second != "false") {
         my_bool enforce = 1;
         my_bool verify = tls->second == "skip-verify" ? 0 : 1;
         mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
         mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
-        if (auto ca = dsn.options.find("tls-ca"); ca != dsn.options.end()) {
+        if (auto ca = dsn->options.find("tls-ca"); ca != dsn->options.end()) {
             mysql_options(mysql, MYSQL_OPT_SSL_CA, ca->second.c_str());
         }
     }
@@ -147,21 +159,21 @@ std::unique_ptr<Connection> Handle::Impl::Connect(Error::Kind kind) const {
     std::string host;
     unsigned port = 0;
     const char* socket = nullptr;
-    if (dsn.protocol == "unix") {
-        socket = dsn.address.c_str();
+    if (dsn->protocol == "unix") {
+        socket = dsn->address.c_str();
         host = "localhost";
     } else {
-        const auto colon = dsn.address.rfind(':');
-        host = dsn.address.substr(0, colon);
+        const auto colon = dsn->address.rfind(':');
+        host = dsn->address.substr(0, colon);
         if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-        std::from_chars(dsn.address.data() + colon + 1, dsn.address.data() + dsn.address.size(), port);
+        std::from_chars(dsn->address.data() + colon + 1, dsn->address.data() + dsn->address.size(), port);
         // "localhost" would mean the local socket to this client; the address names TCP.
         if (host == "localhost") host = "127.0.0.1";
         unsigned protocol = MYSQL_PROTOCOL_TCP;
         mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
     }
-    if (!mysql_real_connect(mysql, host.c_str(), dsn.user.c_str(), dsn.password.c_str(),
-                            dsn.database.empty() ? nullptr : dsn.database.c_str(), port, socket,
+    if (!mysql_real_connect(mysql, host.c_str(), dsn->user.c_str(), dsn->password.c_str(),
+                            dsn->database.empty() ? nullptr : dsn->database.c_str(), port, socket,
                             CLIENT_FOUND_ROWS)) {
         throw Error(kind, std::string("cannot connect to the database: ") + mysql_error(mysql), mysql_errno(mysql));
     }
@@ -170,8 +182,8 @@ std::unique_ptr<Connection> Handle::Impl::Connect(Error::Kind kind) const {
 }
 
 void Handle::Impl::SetCollation(MYSQL* mysql, Error::Kind kind) const {
-    const auto collation = dsn.options.find("collation");
-    if (collation == dsn.options.end()) return;
+    const auto collation = dsn->options.find("collation");
+    if (collation == dsn->options.end()) return;
     std::vector<char> escaped(collation->second.size() * 2 + 1);
     mysql_real_escape_string(mysql, escaped.data(), collation->second.c_str(), collation->second.size());
     const std::string statement = "SET NAMES " + std::string(mysql_character_set_name(mysql)) + " COLLATE '" +
@@ -270,7 +282,7 @@ Handle::~Handle() {
 
 Handle Handle::Open(std::string_view dsn, Pool* pool) {
     auto impl = std::make_unique<Impl>();
-    impl->dsn = Dsn::Parse(dsn);
+    impl->dsn = ParsedDsn(dsn);
     impl->pool = pool;
     if (pool) impl->dsn_text = dsn;
     return Handle(std::move(impl));

@@ -1,8 +1,24 @@
 #include "mvc/db/pool.hpp"
 
+#include <poll.h>
+
 #include <mysql.h>
 
 namespace mvc::db {
+namespace {
+
+// An idle connection has nothing to read: the server sends nothing unasked. A socket that is
+// readable or closed therefore belongs to a connection the server has ended (it restarted, its
+// wait_timeout passed, the connection was killed); the kernel knows that without a round trip.
+bool StillOpen(MYSQL* mysql) {
+    const auto socket = mysql_get_socket(mysql);
+    if (socket < 0) return false;
+    pollfd watch{static_cast<int>(socket), POLLIN, 0};
+    const int ready = ::poll(&watch, 1, 0);
+    return ready == 0;
+}
+
+}  // namespace
 
 Pool::Pool(std::size_t size, std::chrono::seconds max_idle) : size_(size), max_idle_(max_idle) {}
 
@@ -22,9 +38,8 @@ st_mysql* Pool::Take(std::string_view dsn) {
             idle = found->second.back();
             found->second.pop_back();
         }
-        // The round trip of a ping is far cheaper than a new connection, and it finds the
-        // connections that died while idle before the action's first statement does.
-        if (Clock::now() - idle.since <= max_idle_ && mysql_ping(idle.mysql) == 0) return idle.mysql;
+        // Connections that died while idle are found here, before the action's first statement.
+        if (Clock::now() - idle.since <= max_idle_ && StillOpen(idle.mysql)) return idle.mysql;
         mysql_close(idle.mysql);
     }
 }

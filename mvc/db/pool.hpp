@@ -25,9 +25,10 @@ public:
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
-    /// The most recently returned idle connection of `dsn` that still answers, or nullptr.
-    /// Connections idle longer than max_idle, or that no longer answer (the server restarted,
-    /// its wait_timeout passed), are closed on the way.
+    /// The most recently returned idle connection of `dsn` that is still open, or nullptr.
+    /// Connections idle longer than max_idle, or that the server has ended (it restarted, its
+    /// wait_timeout passed, the connection was killed: the socket reads as closed), are closed on
+    /// the way.
     st_mysql* Take(std::string_view dsn);
 
     /// Takes a connection back. Its session is reset first (no transaction, variable, temporary

@@ -1,5 +1,6 @@
 #include "mvc/http/server.hpp"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include "mvc/http/response_head.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/text/ascii.hpp"
 
@@ -66,6 +68,10 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
     ServerOptions options;
     Handler handler;
+    // The Strict-Transport-Security line of TLS answers, or empty.
+    const std::string hsts_field = options.hsts_max_age.count() > 0
+                                       ? "Strict-Transport-Security: max-age=" + std::to_string(options.hsts_max_age.count())
+                                       : std::string();
     asio::io_context io;  // the listener, signals and timers, on a thread of their own
     // One event loop per I/O thread: a connection lives on one of them, so its handlers never run
     // at once and need no strand. New connections are taken at once even when every loop is busy.
@@ -184,13 +190,12 @@ private:
     }
 
     // On TLS answers, tells browsers to use HTTPS only for this host from now on.
-    void AddTransportSecurity() {
+    std::string_view TransportSecurity(const Headers& fields) {
         if constexpr (std::is_same_v<Stream, TlsStream>) {
-            const auto max_age = server_->options.hsts_max_age.count();
-            if (max_age > 0 && response_.find(bhttp::field::strict_transport_security) == response_.end()) {
-                response_.set(bhttp::field::strict_transport_security, "max-age=" + std::to_string(max_age));
-            }
+            const auto& field = server_->hsts_field;
+            if (!field.empty() && !fields.Has("Strict-Transport-Security")) return field;
         }
+        return {};
     }
 
     void SetDeadline(std::chrono::seconds limit) {
@@ -323,36 +328,41 @@ private:
     }
 
     void Write(const Request& request, Response&& response) {
-        auto& out = response_;
-        out = {};
-        out.version(request.version);
-        out.result(static_cast<unsigned>(response.status == 0 ? 200 : response.status));
-        for (const auto& [name, value] : response.headers) out.insert(name, value);
-        const bool keep = keep_alive_ && !close_after_answer_;
-        out.set(bhttp::field::content_length, std::to_string(response.body.size()));
-        if (!request.IsHead()) out.body() = std::move(response.body);
-        out.keep_alive(keep);
-        SendResponse(keep);
+        HeadFraming framing;
+        framing.version = request.version;
+        framing.status = response.status == 0 ? 200 : response.status;
+        framing.content_length = response.body.size();
+        framing.keep_alive = keep_alive_ && !close_after_answer_;
+        framing.extra_field = TransportSecurity(response.headers);
+        if (request.IsHead()) response.body.clear();
+        SendResponse(framing, response.headers, std::move(response.body));
     }
 
     void Reject(int status, std::string_view text) {
         unread_input_ = true;
-        auto& out = response_;
-        out = {};
-        out.version(11);
-        out.result(static_cast<unsigned>(status));
-        out.set(bhttp::field::content_type, "text/plain; charset=utf-8");
-        out.set(bhttp::field::connection, "close");
-        out.body() = std::string(text);
-        out.prepare_payload();
-        SendResponse(false);
+        Headers fields;
+        fields.Add("Content-Type", "text/plain; charset=utf-8");
+        HeadFraming framing;
+        framing.status = status;
+        framing.content_length = text.size();
+        framing.keep_alive = false;
+        framing.extra_field = TransportSecurity(fields);
+        SendResponse(framing, fields, std::string(text));
     }
 
-    void SendResponse(bool keep_alive) {
-        AddTransportSecurity();
+    // The head is written by hand into a buffer kept with the connection, and sent together with
+    // the body in one gathered write.
+    void SendResponse(const HeadFraming& framing, const Headers& fields, std::string body) {
+        head_.clear();
+        if (const auto dropped = AppendResponseHead(head_, framing, fields)) {
+            log::Server().error("Left out {} answer header field(s) holding CR, LF or NUL", dropped);
+        }
+        body_ = std::move(body);
+        const bool keep_alive = framing.keep_alive;
         SetDeadline(server_->options.write_timeout);
-        bhttp::async_write(stream_, response_, [self = Self(), keep_alive](beast::error_code ec, std::size_t) {
-            self->response_ = {};
+        const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
+        asio::async_write(stream_, buffers, [self = Self(), keep_alive](beast::error_code ec, std::size_t) {
+            self->body_ = {};
             if (ec || !keep_alive) return self->Close();
             self->ReadHeader();
         });
@@ -381,7 +391,8 @@ private:
     std::string remote_;
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
-    bhttp::response<bhttp::string_body> response_;
+    std::string head_;  // the answer's head being written; its capacity is kept for the next
+    std::string body_;
     bool reading_ = false;
     bool unread_input_ = false;  // the client may still be sending what was never read
     bool keep_alive_ = true;

@@ -37,6 +37,8 @@ std::string ClientAddress(const Context& cx) {
 }
 
 void LogRequest(const Context& cx, std::chrono::steady_clock::time_point start) {
+    // With the request log off, nothing of the line is worked out.
+    if (!log::Request().should_log(spdlog::level::info)) return;
     const auto elapsed = std::chrono::steady_clock::now() - start;
     // The wall-clock start is derived from the same instant the duration is measured from.
     const auto started_at =

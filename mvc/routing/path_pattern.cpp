@@ -145,6 +145,25 @@ bool PathPattern::Match(std::string_view path, PathValues* values) const {
     return !cursor.More();
 }
 
+PathSummary PathSummary::Of(std::string_view path) {
+    PathSummary summary;
+    Cursor cursor(path);
+    if (cursor.More()) summary.first = cursor.Next(), summary.segments = 1;
+    while (cursor.More()) cursor.Next(), ++summary.segments;
+    return summary;
+}
+
+bool PathPattern::CouldMatch(const PathSummary& path) const {
+    if (segments_.empty()) return path.segments == 0;
+    // A last "*name" takes any number of remaining segments, none included.
+    if (segments_.back().kind == Kind::kRest ? path.segments + 1 < segments_.size()
+                                              : path.segments != segments_.size()) {
+        return false;
+    }
+    const auto& first = segments_.front();
+    return first.kind != Kind::kLiteral || (path.segments > 0 && path.first == first.text);
+}
+
 bool PathPattern::HasParam(std::string_view name) const {
     for (const auto& segment : segments_) {
         if (segment.kind != Kind::kLiteral && segment.text == name) return true;

@@ -11,6 +11,15 @@ namespace mvc::routing {
 /// Values taken from a request path, by parameter name.
 using PathValues = std::map<std::string, std::string, std::less<>>;
 
+/// What every pattern looks at first in a request path: its number of segments and its first
+/// segment. Worked out once per request, it lets most patterns be ruled out without walking them.
+struct PathSummary {
+    std::size_t segments = 0;
+    std::string_view first;  ///< empty when the path has no segment
+
+    static PathSummary Of(std::string_view path);
+};
+
 /// A route path compiled into segments. A leading and a trailing "/" make no difference; an empty
 /// segment elsewhere is invalid. Segment forms:
 ///   `text`       matches that exact segment (letter case counts);
@@ -38,6 +47,9 @@ public:
     /// True when the decoded request path `path` matches; when `values` is given, the path values
     /// are added to it (only on a match).
     bool Match(std::string_view path, PathValues* values = nullptr) const;
+
+    /// False when a path of that summary cannot match: a cheap test made before Match.
+    bool CouldMatch(const PathSummary& path) const;
 
     /// True when a parameter segment carries `name`.
     bool HasParam(std::string_view name) const;

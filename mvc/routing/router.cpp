@@ -176,9 +176,11 @@ RouteTable RouteTable::Load(const std::filesystem::path& routes_file, const Rout
 
 MatchResult RouteTable::Match(std::string_view method, std::string_view path) const {
     if (!matcher_) return {};
+    const auto summary = PathSummary::Of(path);
     for (const auto group : matcher_->Candidates(method)) {
         const auto& members = matcher_->groups[group];
-        if (matcher_->targets[members.front()].pattern.Match(path)) {
+        const auto& pattern = matcher_->targets[members.front()].pattern;
+        if (pattern.CouldMatch(summary) && pattern.Match(path)) {
             return matcher_->Resolve(members, path, routes_, actions_);
         }
     }

@@ -125,11 +125,17 @@ TEST(PathPatternMatch, SegmentForms) {
         {"/data/:name.json", "/data/soal", std::nullopt},
         {"/data/:name.json", "/data/soal.json/x", std::nullopt},
         {"/data/:id", "/data/soal.json", PathValues{{"id", "soal.json"}}},
+        {"/*all", "/", PathValues{{"all", ""}}},
+        {"/a/:b/c", "/a//c", PathValues{{"b", ""}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.pattern + " <- " + row.path);
         const auto pattern = CompileOrFail(row.pattern);
         EXPECT_EQ(pattern.Match(row.path), row.values.has_value());
+        // The quick test before matching never rules out a path that matches.
+        if (row.values) {
+            EXPECT_TRUE(pattern.CouldMatch(PathSummary::Of(row.path)));
+        }
         PathValues values;
         EXPECT_EQ(pattern.Match(row.path, &values), row.values.has_value());
         EXPECT_EQ(values, row.values.value_or(PathValues{}));
