@@ -43,9 +43,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "server of an educational quiz game")
 set(CPACK_PACKAGE_DESCRIPTION "HTTP server of an educational quiz game for university students: the game
 client's JSON API and the administration pages, with its state in a MariaDB or MySQL database.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# /etc and /lib are outside the prefix: install into the staging tree through DESTDIR.
+# /etc and /lib are outside the prefix: install into the staging tree through DESTDIR, with the
+# prefix /usr whatever the build directory's CMAKE_INSTALL_PREFIX.
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
