@@ -96,6 +96,10 @@ key=$(sed -n 's/^QUIZ_APP_SECRET=//p' "$secrets")
 # ---- the unit
 systemd-analyze verify "$unit" >"$work/verify.log" 2>&1 || fail "systemd-analyze verify: $(cat "$work/verify.log")"
 [[ ! -s "$work/verify.log" ]] || fail "systemd-analyze verify warns: $(cat "$work/verify.log")"
+# systemd's own measure of the sandbox: 1.1 of 10 ("OK") when written; 2.0 or more means an
+# option went missing.
+systemd-analyze security --offline=yes --threshold=20 "$unit" >"$work/security.log" 2>&1 \
+  || fail "systemd-analyze security: $(tail -3 "$work/security.log")"
 unit_value() { sed -n "s/^$1=//p" "$unit" | tail -1; }
 for option in NoNewPrivileges=yes ProtectSystem=strict ProtectHome=yes PrivateTmp=yes Restart=on-failure \
   KillSignal=SIGTERM User=$user; do
