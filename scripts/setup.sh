@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   curl wrk openssl
   chromium chromium-driver python3
+  adduser systemd
 )
 
 missing=()
