@@ -18,13 +18,19 @@ st_mysql* Pool::Take(std::string_view dsn) {
         {
             std::lock_guard lock(mutex_);
             const auto found = idle_.find(dsn);
-            if (found == idle_.end() || found->second.empty()) return nullptr;
+            if (found == idle_.end() || found->second.empty()) {
+                misses_.fetch_add(1, std::memory_order_relaxed);
+                return nullptr;
+            }
             idle = found->second.back();
             found->second.pop_back();
         }
         // The round trip of a ping is far cheaper than a new connection, and it finds the
         // connections that died while idle before the action's first statement does.
-        if (Clock::now() - idle.since <= max_idle_ && mysql_ping(idle.mysql) == 0) return idle.mysql;
+        if (Clock::now() - idle.since <= max_idle_ && mysql_ping(idle.mysql) == 0) {
+            hits_.fetch_add(1, std::memory_order_relaxed);
+            return idle.mysql;
+        }
         mysql_close(idle.mysql);
     }
 }
