@@ -14,6 +14,7 @@
 #include "app/controllers/room.hpp"
 #include "app/controllers/soal.hpp"
 #include "app/init.hpp"
+#include "app/metrics.hpp"
 #include "mvc/app_state.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/modules/static_files/static_controller.hpp"
@@ -99,6 +100,7 @@ void Register(mvc::AppState& app) {
         Action("Delete", &SoalController::Delete, {"id"}),
     }});
     app.suites.push_back(selfcheck::MakeAppTest());
+    app.metrics.Add(metrics::Collectable());
     app.start_hooks.push_back(mvc::modules::AnnounceTestRunner);
 }
 

@@ -9,6 +9,8 @@
 #include "mvc/action/action_table.hpp"
 #include "mvc/binding/form_binding.hpp"
 #include "mvc/db/pool.hpp"
+#include "mvc/metrics/endpoint.hpp"
+#include "mvc/metrics/metrics.hpp"
 #include "mvc/results/mime_types.hpp"
 #include "mvc/routing/routes.hpp"
 #include "mvc/templates/template_store.hpp"
@@ -40,6 +42,10 @@ struct AppState {
     std::string listen_address;  ///< host:port or socket path actually listened on
     std::span<const Stage* const> stages;  ///< the pipeline, in order
     std::unique_ptr<db::Pool> db_pool;     ///< idle database connections; null unless db.pool.size
+    /// The process's metrics; the application adds its own families or collectables in Register.
+    metrics::Metrics metrics;
+    /// Answers the metrics and counts requests by route; null unless metrics.path is set.
+    std::unique_ptr<metrics::Endpoint> metrics_endpoint;
     /// Run once before serving, after the routes are loaded (for example a module's greeting).
     std::vector<std::function<void(const AppState&)>> start_hooks;
 };

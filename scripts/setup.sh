@@ -8,7 +8,7 @@ packages=(
   libboost-dev libboost-system-dev
   libmariadb-dev mariadb-server mariadb-client
   libssl-dev zlib1g-dev libsodium-dev
-  libspdlog-dev libfmt-dev nlohmann-json3-dev libkainjow-mustache-dev
+  libspdlog-dev libfmt-dev nlohmann-json3-dev libkainjow-mustache-dev prometheus-cpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   curl wrk openssl
   chromium chromium-driver python3

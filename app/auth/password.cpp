@@ -7,6 +7,8 @@
 
 #include <sodium.h>
 
+#include "app/metrics.hpp"
+
 namespace app::password {
 namespace {
 
@@ -63,6 +65,7 @@ bool SameInConstantTime(std::string_view a, std::string_view b) {
 std::string Hash(std::string_view password) {
     InitSodium();
     char encoded[crypto_pwhash_STRBYTES];
+    metrics::HashInFlight in_flight;
     Turn turn;
     if (crypto_pwhash_str_alg(encoded, password.data(), password.size(), kPasses, kMemory,
                               crypto_pwhash_ALG_ARGON2ID13) != 0) {
@@ -84,6 +87,7 @@ std::optional<bool> Matches(std::string_view stored, std::string_view password) 
     Place place;
     if (!place.Held()) return std::nullopt;
     const std::string encoded(stored);
+    metrics::HashInFlight in_flight;
     Turn turn;
     return crypto_pwhash_str_verify(encoded.c_str(), password.data(), password.size()) == 0;
 }

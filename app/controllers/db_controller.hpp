@@ -132,7 +132,9 @@ private:
 
     std::string_view DataSourceName() const;
     mvc::db::Pool* ConnectionPool() const;
+    /// The answer to `error`, logged and counted.
     static std::string_view Answer(const DbAnswers& answers, const mvc::db::Error& error);
+    static std::string_view AnswerText(const DbAnswers& answers, const mvc::db::Error& error);
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include "app/auth/login_throttle.hpp"
 #include "app/auth/password.hpp"
+#include "app/metrics.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/pipeline/request_log.hpp"
 #include "mvc/record/json_decode.hpp"
@@ -63,6 +64,7 @@ mvc::Result LoginController::Check(std::string username, std::string password) {
     const auto now = LoginThrottle::Clock::now();
     // Counted before anything else: a throttled check costs neither a hash nor a query.
     if (!Throttle().Allows(username, address, now)) {
+        metrics::CountLogin(metrics::LoginOutcome::kThrottled);
         Cx().response.status = kTooManyRequests;
         return LoginPage(std::nullopt, msg::kLoginWait);
     }
@@ -70,14 +72,17 @@ mvc::Result LoginController::Check(std::string username, std::string password) {
         const auto admin = ReadAdmin(db);
         const auto accepted = Accepts(admin, username, password);
         if (!accepted) {
+            metrics::CountLogin(metrics::LoginOutcome::kBusy);
             Cx().response.status = kTooManyRequests;
             return LoginPage(admin, msg::kLoginWait);
         }
         if (!*accepted) {
+            metrics::CountLogin(metrics::LoginOutcome::kRefused);
             Throttle().Failed(username, address, now);
             mvc::log::App().warn("Administrator login refused for {}", address);
             return LoginPage(admin, msg::kLoginRefused);
         }
+        metrics::CountLogin(metrics::LoginOutcome::kAccepted);
         Throttle().Succeeded(username, address);
         if (!password::IsHash(admin->Password)) {
             // No secret stays stored in the clear: the plain password that just matched is

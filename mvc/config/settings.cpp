@@ -74,6 +74,8 @@ Settings Settings::Read(const Config& config) {
         s.modules.push_back({key.substr(kModulePrefix.size()), *import_path});
     }
     s.db_spec = config.StringOr("db.spec", "");
+    s.metrics_path = config.StringOr("metrics.path", "");
+    s.metrics_allow = config.StringOr("metrics.allow", s.metrics_allow);
     s.db_pool_size = std::max<std::int64_t>(config.IntOr("db.pool.size", s.db_pool_size), 0);
     if (auto max_idle = config.String("db.pool.maxidle")) {
         const auto parsed = ParseDuration(*max_idle + (max_idle->find_first_not_of("0123456789") == std::string::npos

@@ -66,6 +66,10 @@ struct Settings {
     std::int64_t db_pool_size = 0;       ///< idle connections kept per data source name; 0: none
     std::chrono::seconds db_pool_max_idle{60};  ///< an idle connection older than this is closed
 
+    std::string metrics_path;  ///< metrics.path: where the metrics are answered; empty: nowhere
+    /// metrics.allow: the client networks that may read them (see metrics::AddressList).
+    std::string metrics_allow = "127.0.0.0/8, ::1";
+
     /// Reads the keys of `config`. Throws StartupError for a malformed `session.expires`, and for
     /// `http.ssl` without certificate or key.
     static Settings Read(const Config& config);

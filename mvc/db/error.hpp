@@ -13,11 +13,14 @@ struct Error : std::runtime_error {
         kRead,     ///< a row could not be read into its destinations
         kExec,     ///< a statement (insert, update, delete) failed
     };
-    Error(Kind kind, const std::string& message, unsigned server_errno = 0)
-        : std::runtime_error(message), kind(kind), server_errno(server_errno) {}
+    Error(Kind kind, const std::string& message, unsigned server_errno = 0, bool connecting = false)
+        : std::runtime_error(message), kind(kind), server_errno(server_errno), connecting(connecting) {}
 
     Kind kind;
     unsigned server_errno;  ///< the server's error number when it refused (1062: duplicate key)
+    /// The failure came from opening a connection (unreachable server, refused login) rather
+    /// than from the statement; `kind` is still that of the statement that needed it.
+    bool connecting;
 };
 
 /// MySQL's error number for a duplicate key.

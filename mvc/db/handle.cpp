@@ -1,6 +1,7 @@
 #include "mvc/db/handle.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <mutex>
 #include <set>
@@ -70,7 +71,11 @@ std::shared_ptr<const Dsn> ParsedDsn(std::string_view text) {
     return last;
 }
 
+std::atomic<std::uint64_t> connections_opened{0};
+
 }  // namespace
+
+std::uint64_t ConnectionsOpened() { return connections_opened.load(std::memory_order_relaxed); }
 
 // One connection of a handle and whether a result set is using it.
 struct Connection {
@@ -139,7 +144,7 @@ std::unique_ptr<Connection> Handle::Impl::Connect(Error::Kind kind) const {
     }
     connection->mysql.reset(mysql_init(nullptr));
     MYSQL* mysql = connection->mysql.get();
-    if (!mysql) throw Error(kind, "out of memory for a database connection");
+    if (!mysql) throw Error(kind, "out of memory for a database connection", 0, /*connecting=*/true);
 
     auto charset = dsn->options.find("charset");
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset != dsn->options.end() ? charset->second.c_str() : "utf8mb4");
@@ -175,8 +180,10 @@ std::unique_ptr<Connection> Handle::Impl::Connect(Error::Kind kind) const {
     if (!mysql_real_connect(mysql, host.c_str(), dsn->user.c_str(), dsn->password.c_str(),
                             dsn->database.empty() ? nullptr : dsn->database.c_str(), port, socket,
                             CLIENT_FOUND_ROWS)) {
-        throw Error(kind, std::string("cannot connect to the database: ") + mysql_error(mysql), mysql_errno(mysql));
+        throw Error(kind, std::string("cannot connect to the database: ") + mysql_error(mysql), mysql_errno(mysql),
+                    /*connecting=*/true);
     }
+    connections_opened.fetch_add(1, std::memory_order_relaxed);
     SetCollation(mysql, kind);
     return connection;
 }

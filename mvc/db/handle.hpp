@@ -19,6 +19,10 @@ namespace mvc::db {
 class Handle;
 class Pool;
 
+/// The connections this process has opened to database servers since it started, over every
+/// data source name; connections taken from a pool are not opened again.
+std::uint64_t ConnectionsOpened();
+
 /// The rows of one query, read one at a time from the server. Move-only; destroying it frees
 /// the result and hands its connection back to the handle, which must outlive it (declare the
 /// result after the handle).

@@ -34,12 +34,18 @@ st_mysql* Pool::Take(std::string_view dsn) {
         {
             std::lock_guard lock(mutex_);
             const auto found = idle_.find(dsn);
-            if (found == idle_.end() || found->second.empty()) return nullptr;
+            if (found == idle_.end() || found->second.empty()) {
+                misses_.fetch_add(1, std::memory_order_relaxed);
+                return nullptr;
+            }
             idle = found->second.back();
             found->second.pop_back();
         }
         // Connections that died while idle are found here, before the action's first statement.
-        if (Clock::now() - idle.since <= max_idle_ && StillOpen(idle.mysql)) return idle.mysql;
+        if (Clock::now() - idle.since <= max_idle_ && StillOpen(idle.mysql)) {
+            hits_.fetch_add(1, std::memory_order_relaxed);
+            return idle.mysql;
+        }
         mysql_close(idle.mysql);
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -39,6 +41,10 @@ public:
     /// Idle connections held now, over every data source name.
     std::size_t IdleCount() const;
 
+    /// Takes that found an idle connection, and takes that found none (the handle connected).
+    std::uint64_t Hits() const { return hits_.load(std::memory_order_relaxed); }
+    std::uint64_t Misses() const { return misses_.load(std::memory_order_relaxed); }
+
 private:
     struct Idle {
         st_mysql* mysql;
@@ -49,6 +55,7 @@ private:
     const std::chrono::seconds max_idle_;
     mutable std::mutex mutex_;
     std::map<std::string, std::vector<Idle>, std::less<>> idle_;  // oldest first
+    std::atomic<std::uint64_t> hits_{0}, misses_{0};
 };
 
 }  // namespace mvc::db

@@ -6,6 +6,7 @@
 
 #include "mvc/db/dsn.hpp"
 #include "mvc/log/log.hpp"
+#include "mvc/metrics/db_collector.hpp"
 #include "mvc/pipeline/handler.hpp"
 #include "mvc/routing/request_route.hpp"
 #include "mvc/startup/listen_address.hpp"
@@ -56,13 +57,37 @@ void LoadRoutes(const Environment& env, AppState& app) {
     }
 }
 
+void StartMetrics(const Environment& env, AppState& app) {
+    const auto& settings = env.settings;
+    if (settings.metrics_path.empty()) return;
+    metrics::AddressList allowed;
+    try {
+        allowed = metrics::AddressList::Parse(settings.metrics_allow);
+    } catch (const metrics::AddressListError& e) {
+        throw config::StartupError(std::string("Malformed metrics.allow: ") + e.what());
+    }
+    app.metrics.Add(std::make_shared<metrics::DbCollector>(app.db_pool.get()));
+    app.metrics_endpoint = std::make_unique<metrics::Endpoint>(settings.metrics_path, std::move(allowed), app.metrics,
+                                                               app.routes.Routes());
+    log::Framework().info("Metrics at {} for {}", settings.metrics_path, settings.metrics_allow);
+}
+
 // Matches the request's route on the I/O thread that read it: a blocking action sends the
-// request to a worker, and the pipeline then answers by the same match.
+// request to a worker, and the pipeline then answers by the same match. With metrics on, the
+// metrics path is answered here, before the routes and the pipeline (no session, no request
+// log), and every other answer is counted by its route and status when it is ready.
 http::Handling Handle(const AppState& app, const http::Request& request) {
+    const auto* endpoint = app.metrics_endpoint.get();
+    if (endpoint && endpoint->Serves(request)) {
+        return {[endpoint](http::Response& response) { endpoint->Answer(response); }, /*blocking=*/false};
+    }
     auto routed = MatchRoute(app, request);
     const bool blocking = routed.Blocking();
-    return {[&app, &request, routed = std::move(routed)](http::Response& response) mutable {
+    auto* counted = endpoint ? &endpoint->Routes().For(routed.found.match.route) : nullptr;
+    const auto start = counted ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    return {[&app, &request, routed = std::move(routed), counted, start](http::Response& response) mutable {
                 HandleRequest(app, request, std::move(routed), response);
+                if (counted) counted->Record(response.status, std::chrono::steady_clock::now() - start);
             },
             blocking};
 }
@@ -91,6 +116,8 @@ bool Serve(AppState& app, std::int64_t port_option) {
         log::Framework().info("Database connections: up to {} kept idle for {} s", env.settings.db_pool_size,
                               env.settings.db_pool_max_idle.count());
     }
+
+    StartMetrics(env, app);
 
     app.templates = std::make_unique<templates::TemplateStore>(env.template_dirs);
     app.templates->Load();

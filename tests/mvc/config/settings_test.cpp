@@ -56,6 +56,8 @@ std::vector<std::string> Dump(const Settings& s)
         "format_date=" + s.format_date,
         "params_max_index=" + std::to_string(s.params_max_index),
         "db_spec=" + s.db_spec,
+        "metrics_path=" + s.metrics_path,
+        "metrics_allow=" + s.metrics_allow,
     };
     for (const ModuleSetting& module : s.modules) lines.push_back("module " + module.name + "=" + module.import_path);
     return lines;
@@ -97,6 +99,8 @@ TEST(SettingsRead, DefaultsOfAnEmptyConfiguration)
         "format_date=%Y-%m-%d",
         "params_max_index=4096",
         "db_spec=",
+        "metrics_path=",
+        "metrics_allow=127.0.0.0/8, ::1",
     };
     EXPECT_EQ(Dump(Settings::Read(Config{})), expected);
     // A configuration whose only section holds unrelated keys reads the same defaults.
@@ -148,6 +152,8 @@ TEST(SettingsRead, EachKeyChangesOnlyItsOwnSetting)
         {"format.date = %d/%m/%Y", [](Settings& s) { s.format_date = "%d/%m/%Y"; }},
         {"params.max_index = 10", [](Settings& s) { s.params_max_index = 10; }},
         {"db.spec = quiz:pw@tcp(db:3306)/quiz", [](Settings& s) { s.db_spec = "quiz:pw@tcp(db:3306)/quiz"; }},
+        {"metrics.path = /metrics", [](Settings& s) { s.metrics_path = "/metrics"; }},
+        {"metrics.allow = 10.0.0.0/8", [](Settings& s) { s.metrics_allow = "10.0.0.0/8"; }},
         // Defaults that follow other keys.
         {"cookie.prefix = APP",
          [](Settings& s) {
