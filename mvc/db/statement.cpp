@@ -1,6 +1,12 @@
 #include "mvc/db/statement.hpp"
 
 namespace mvc::db {
+namespace {
+
+// Bytes that may start a quote, a comment or a placeholder outside quotes.
+bool Special(char c) { return c == '\'' || c == '"' || c == '`' || c == '#' || c == '-' || c == '/' || c == '?'; }
+
+}  // namespace
 
 std::string ExpandStatement(std::string_view sql, const std::vector<Param>& params, const EscapeText& escape,
                             Error::Kind kind) {
@@ -9,6 +15,18 @@ std::string ExpandStatement(std::string_view sql, const std::vector<Param>& para
     std::size_t next = 0;
     char quote = 0;
     for (std::size_t i = 0; i < sql.size(); ++i) {
+        // Plain text is copied a run at a time.
+        std::size_t run = i;
+        if (quote) {
+            while (run < sql.size() && sql[run] != quote && sql[run] != '\\') ++run;
+        } else {
+            while (run < sql.size() && !Special(sql[run])) ++run;
+        }
+        if (run > i) {
+            out.append(sql.substr(i, run - i));
+            i = run - 1;
+            continue;
+        }
         const char c = sql[i];
         if (quote) {
             out += c;
@@ -54,13 +72,14 @@ std::string ExpandStatement(std::string_view sql, const std::vector<Param>& para
                 if constexpr (std::is_same_v<T, bool>) {
                     out += value ? '1' : '0';
                 } else if constexpr (std::is_same_v<T, std::string>) {
-                    std::string escaped(value.size() * 2 + 1, '\0');
-                    const auto length = escape(escaped.data(), value.data(), value.size());
                     // A quote right beside the literal would be read as a quote inside it ("''"):
                     // a blank keeps the literal a token of its own.
                     if (!out.empty() && out.back() == '\'') out += ' ';
                     out += '\'';
-                    out.append(escaped.data(), length);
+                    // Escaped straight into the statement: at most two bytes per byte and a NUL.
+                    const auto at = out.size();
+                    out.resize(at + value.size() * 2 + 1);
+                    out.resize(at + escape(out.data() + at, value.data(), value.size()));
                     out += '\'';
                     if (i + 1 < sql.size() && sql[i + 1] == '\'') out += ' ';
                 } else {
