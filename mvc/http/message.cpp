@@ -19,7 +19,7 @@ std::string OriginForm(std::string_view target) {
     }
     const auto rest = target.find_first_of("/?", scheme_end + 3);
     if (rest == std::string_view::npos) return "/";
-    if (target[rest] == '?') return "/" + std::string(target.substr(rest));
+    if (target[rest] == '?') return std::string("/").append(target.substr(rest));
     return std::string(target.substr(rest));
 }
 

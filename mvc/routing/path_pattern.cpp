@@ -50,7 +50,7 @@ std::optional<PathPattern::Segment> ParseSegment(std::string_view text, bool las
             return std::nullopt;
         }
         if (!last) {
-            error = "\"" + std::string(text) + "\" must be the last segment";
+            error = std::string("\"").append(text).append("\" must be the last segment");
             return std::nullopt;
         }
         return PathPattern::Segment{Kind::kRest, std::string(text.substr(1)), {}};
@@ -66,7 +66,7 @@ std::optional<PathPattern::Segment> ParseSegment(std::string_view text, bool las
     }
     if (dot == std::string_view::npos) return PathPattern::Segment{Kind::kParam, std::string(name), {}};
     if (dot + 1 == name.size()) {
-        error = "\"" + std::string(text) + "\" has an empty ending";
+        error = std::string("\"").append(text).append("\" has an empty ending");
         return std::nullopt;
     }
     return PathPattern::Segment{Kind::kParamWithExt, std::string(name.substr(0, dot)),
@@ -110,7 +110,10 @@ std::optional<PathPattern> PathPattern::Compile(std::string_view path, std::stri
         }
         pattern.segments_.push_back(std::move(*segment));
     }
-    if (pattern.segments_.empty()) pattern.canonical_ = pattern.shape_ = "/";
+    if (pattern.segments_.empty()) {
+        pattern.canonical_.assign(1, '/');
+        pattern.shape_.assign(1, '/');
+    }
     return pattern;
 }
 
