@@ -66,6 +66,11 @@ struct Settings {
     std::int64_t db_pool_size = 0;       ///< idle connections kept per data source name; 0: none
     std::chrono::seconds db_pool_max_idle{60};  ///< an idle connection older than this is closed
 
+    std::string health_live_path;   ///< health.live.path: answers 200 while the process serves; empty: off
+    std::string health_ready_path;  ///< health.ready.path: 200 when the database answers, else 503; empty: off
+    std::string health_ready_query = "SELECT 1";  ///< health.ready.query: ready when it gives a row
+    bool health_log = false;        ///< health.log: health requests get a request-log line
+
     /// Reads the keys of `config`. Throws StartupError for a malformed `session.expires`, and for
     /// `http.ssl` without certificate or key.
     static Settings Read(const Config& config);

@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include "mvc/db/dsn.hpp"
+#include "mvc/health/health.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/pipeline/handler.hpp"
 #include "mvc/routing/request_route.hpp"
@@ -57,8 +58,10 @@ void LoadRoutes(const Environment& env, AppState& app) {
 }
 
 // Matches the request's route on the I/O thread that read it: a blocking action sends the
-// request to a worker, and the pipeline then answers by the same match.
+// request to a worker, and the pipeline then answers by the same match. Health checks come first
+// and pass no stage.
 http::Handling Handle(const AppState& app, const http::Request& request) {
+    if (auto health = health::Handling(app, request)) return std::move(*health);
     auto routed = MatchRoute(app, request);
     const bool blocking = routed.Blocking();
     return {[&app, &request, routed = std::move(routed)](http::Response& response) mutable {
