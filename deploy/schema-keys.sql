@@ -5,6 +5,11 @@
 -- every row is kept (the start says so in one line); remove the duplicates
 -- and start again to get the key. One statement per line, each of the form
 -- ALTER TABLE <table> ADD [UNIQUE] KEY IF NOT EXISTS <key> (<columns>);
+-- or ALTER TABLE <table> ADD PRIMARY KEY IF NOT EXISTS (<columns>);
+
+-- One administrator row per user name; also the primary key that a Galera
+-- cluster needs on every table.
+ALTER TABLE admin ADD PRIMARY KEY IF NOT EXISTS (username);
 
 -- One student per e-mail address: the lookups by address name exactly one row.
 ALTER TABLE mahasiswa ADD UNIQUE KEY IF NOT EXISTS uq_mahasiswa_email (email);

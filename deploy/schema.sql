@@ -24,12 +24,16 @@
 --
 -- The server must run with lower_case_table_names=1 (some statements write
 -- the room table as ROOM).
+--
+-- Every table has a primary key: a Galera cluster replicates rows by it
+-- (without one, updates and deletes on other nodes are slow and unsafe).
 
 -- Administrator credentials. `password` holds an argon2id encoded hash
 -- ($argon2id$v=19$m=...,t=...,p=...$salt$hash), far longer than 32 chars.
 CREATE TABLE IF NOT EXISTS admin (
   username VARCHAR(32)  NOT NULL DEFAULT '',
-  password VARCHAR(255) NOT NULL DEFAULT ''
+  password VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (username)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Question types (read-only for the server).

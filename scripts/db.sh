@@ -391,6 +391,7 @@ add_unique_keys() {
   [[ -f "$KEYS_FILE" ]] || return 0
   local statement out table key kind
   local form='^ALTER TABLE ([^ ]+) ADD (UNIQUE )?KEY IF NOT EXISTS ([^ ]+) '
+  local primary='^ALTER TABLE ([^ ]+) ADD PRIMARY KEY IF NOT EXISTS (\([^)]*\))'
   while IFS= read -r statement; do
     [[ "$statement" =~ ^[[:space:]]*(--|$) ]] && continue
     if ! out="$(sql "--database=$DB_NAME" <<<"$statement" 2>&1)"; then
@@ -398,9 +399,11 @@ add_unique_keys() {
       if [[ "$statement" =~ $form ]]; then
         table=${BASH_REMATCH[1]} key=${BASH_REMATCH[3]}
         [[ -n "${BASH_REMATCH[2]}" ]] && kind="unique key"
+      elif [[ "$statement" =~ $primary ]]; then
+        table=${BASH_REMATCH[1]} key=${BASH_REMATCH[2]} kind="primary key"
       fi
       if [[ "$out" == *"ERROR 1062"* ]]; then
-        log "warning: table $table of $DB_NAME keeps rows that share a value of unique key $key, so the key is not added (every row is kept; remove the duplicates and start again)"
+        log "warning: table $table of $DB_NAME keeps rows that share a value of $kind $key, so the key is not added (every row is kept; remove the duplicates and start again)"
       else
         log "warning: $kind $key of table $table in $DB_NAME not added: ${out#ERROR }"
       fi

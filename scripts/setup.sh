@@ -11,6 +11,7 @@ packages=(
   libspdlog-dev libfmt-dev nlohmann-json3-dev libkainjow-mustache-dev prometheus-cpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   curl wrk openssl
+  galera-4 rsync iproute2 haproxy
   chromium chromium-driver python3
   adduser systemd
 )

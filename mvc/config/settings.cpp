@@ -83,6 +83,11 @@ Settings Settings::Read(const Config& config) {
         if (!parsed) throw StartupError("Malformed db.pool.maxidle: " + *max_idle, StartupError::Severity::kError);
         s.db_pool_max_idle = std::chrono::duration_cast<std::chrono::seconds>(*parsed);
     }
+    s.health_live_path = config.StringOr("health.live.path", "");
+    s.health_ready_path = config.StringOr("health.ready.path", "");
+    s.health_ready_query = config.StringOr("health.ready.query", s.health_ready_query);
+    if (s.health_ready_query.empty()) s.health_ready_query = "SELECT 1";
+    s.health_log = config.BoolOr("health.log", s.health_log);
     return s;
 }
 

@@ -69,6 +69,10 @@ struct Settings {
     std::string metrics_path;  ///< metrics.path: where the metrics are answered; empty: nowhere
     /// metrics.allow: the client networks that may read them (see metrics::AddressList).
     std::string metrics_allow = "127.0.0.0/8, ::1";
+    std::string health_live_path;   ///< health.live.path: answers 200 while the process serves; empty: off
+    std::string health_ready_path;  ///< health.ready.path: 200 when the database answers, else 503; empty: off
+    std::string health_ready_query = "SELECT 1";  ///< health.ready.query: ready when it gives a row
+    bool health_log = false;        ///< health.log: health requests get a request-log line
 
     /// Reads the keys of `config`. Throws StartupError for a malformed `session.expires`, and for
     /// `http.ssl` without certificate or key.

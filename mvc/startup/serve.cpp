@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include "mvc/db/dsn.hpp"
+#include "mvc/health/health.hpp"
 #include "mvc/log/log.hpp"
 #include "mvc/metrics/db_collector.hpp"
 #include "mvc/pipeline/handler.hpp"
@@ -73,10 +74,12 @@ void StartMetrics(const Environment& env, AppState& app) {
 }
 
 // Matches the request's route on the I/O thread that read it: a blocking action sends the
-// request to a worker, and the pipeline then answers by the same match. With metrics on, the
-// metrics path is answered here, before the routes and the pipeline (no session, no request
-// log), and every other answer is counted by its route and status when it is ready.
+// request to a worker, and the pipeline then answers by the same match. Health checks come first
+// and pass no stage. With metrics on, the metrics path is answered next, also before the routes
+// and the pipeline (no session, no request log), and every other answer is counted by its route
+// and status when it is ready.
 http::Handling Handle(const AppState& app, const http::Request& request) {
+    if (auto health = health::Handling(app, request)) return std::move(*health);
     const auto* endpoint = app.metrics_endpoint.get();
     if (endpoint && endpoint->Serves(request)) {
         return {[endpoint](http::Response& response) { endpoint->Answer(response); }, /*blocking=*/false};
