@@ -5,7 +5,8 @@
 #                 looks up and closes;
 #   connect/tcp   the same over TCP on 127.0.0.1;
 #   pool/unix     the server with db.pool.size = 32 against the loop keeping one connection per
-#                 thread.
+#                 thread, and against the same loop resetting its session after every lookup, as
+#                 the pool does before a connection goes back (the floor of the pooled server).
 # The data is a database of its own on the private test instance (dropped at the end).
 # Usage: bench/coin_lookup.sh [connections] [seconds]
 set -euo pipefail
@@ -45,6 +46,11 @@ for mode in connect/unix connect/tcp pool/unix; do
   served[$mode]=$server
   echo "== $mode: server $server requests/s; Connector/C alone ($loop) $before / $after lookups/s"
   awk -v s="$server" -v a="$before" -v b="$after" 'BEGIN {printf "   ratio %.2f of the program without HTTP\n", s / ((a + b) / 2)}'
+  if [[ $mode == pool/* ]]; then
+    reset=$(direct "$address" reset)
+    echo "   Connector/C alone, kept connection reset after every lookup: $reset lookups/s"
+    awk -v s="$server" -v r="$reset" 'BEGIN {printf "   ratio %.2f of that loop\n", s / r}'
+  fi
 done
 awk -v p="${served[pool/unix]}" -v c="${served[connect/unix]}" \
   'BEGIN {printf "pooled against per-action connections (unix): %.1fx\n", p / c}'

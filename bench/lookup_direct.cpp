@@ -1,9 +1,11 @@
 // The database's own cost of a one-row lookup (the coin balance of one student by e-mail), with
 // no HTTP: threads run "SELECT Coin FROM mahasiswa WHERE email='…' LIMIT 1" for a fixed time,
 // either connecting and closing for every lookup (as an action does without a pool) or keeping
-// one connection per thread (the floor of a pooled server), over the unix socket or TCP.
+// one connection per thread (the floor of a pooled server), over the unix socket or TCP; "reset"
+// keeps the connection too but resets its session after every lookup, as a pool does when a
+// connection goes back.
 //
-// Usage: lookup_direct <socket|host:port> <user> <password> <database> <email> <threads> <seconds> connect|keep
+// Usage: lookup_direct <socket|host:port> <user> <password> <database> <email> <threads> <seconds> connect|keep|reset
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -53,7 +55,7 @@ bool Lookup(MYSQL* mysql, const std::string& sql) {
 
 int main(int argc, char** argv) {
     if (argc < 9) {
-        std::fprintf(stderr, "usage: %s socket|host:port user password database email threads seconds connect|keep\n",
+        std::fprintf(stderr, "usage: %s socket|host:port user password database email threads seconds connect|keep|reset\n",
                      argv[0]);
         return 2;
     }
@@ -61,7 +63,8 @@ int main(int argc, char** argv) {
                         std::string("SELECT Coin FROM mahasiswa WHERE email='") + argv[5] + "' LIMIT 1"};
     const int threads = std::atoi(argv[6]);
     const int seconds = std::atoi(argv[7]);
-    const bool keep = std::string(argv[8]) == "keep";
+    const bool reset = std::string(argv[8]) == "reset";
+    const bool keep = reset || std::string(argv[8]) == "keep";
     mysql_library_init(0, nullptr, nullptr);
 
     std::atomic<long> done{0}, failed{0};
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
             while (std::chrono::steady_clock::now() < deadline) {
                 bool ok = false;
                 if (keep) {
-                    ok = kept && Lookup(kept, target.sql);
+                    ok = kept && Lookup(kept, target.sql) && (!reset || mysql_reset_connection(kept) == 0);
                 } else if (MYSQL* mysql = Connect(target)) {
                     ok = Lookup(mysql, target.sql);
                     mysql_close(mysql);
