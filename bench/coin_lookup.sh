@@ -17,15 +17,9 @@ database=quiz_test_bench_coin
 email=andi@kampus.ac.id
 
 build_release
-bash "$root/scripts/db.sh" start test
-password=$(cat "$root/.local/secrets/db-password-test")
-socket="$root/.local/db/test/mysqld.sock"
-tcp="127.0.0.1:${QUIZ_DB_PORT:-3308}"
+bench_database "$database"
 g++ -O2 -std=c++20 $(pkg-config --cflags libmariadb) "$root/bench/lookup_direct.cpp" -o "$bench_tmp/lookup_direct" \
   $(pkg-config --libs libmariadb) -pthread
-sql() { MYSQL_PWD=$password mariadb --socket="$socket" -uquiz "$@"; }
-sql -e "DROP DATABASE IF EXISTS $database; CREATE DATABASE $database CHARACTER SET utf8mb4"
-sql "$database" <"$root/deploy/schema.sql"
 sql "$database" -e "INSERT INTO mahasiswa (email, nama, coin) VALUES ('$email', 'Andi', 150)"
 
 direct() { "$bench_tmp/lookup_direct" "$1" quiz "$password" "$database" "$email" "$connections" "$seconds" "$2" | awk '{print $8}'; }
@@ -54,4 +48,3 @@ for mode in connect/unix connect/tcp pool/unix; do
 done
 awk -v p="${served[pool/unix]}" -v c="${served[connect/unix]}" \
   'BEGIN {printf "pooled against per-action connections (unix): %.1fx\n", p / c}'
-sql -e "DROP DATABASE IF EXISTS $database"

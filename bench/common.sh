@@ -5,6 +5,7 @@ bench_tmp=$(mktemp -d)
 cleanup_pids=()
 cleanup() {
   for pid in "${cleanup_pids[@]}"; do kill -INT "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  if [[ -n ${bench_db:-} ]]; then sql -e "DROP DATABASE IF EXISTS $bench_db" || true; fi
   rm -rf "$bench_tmp"
 }
 trap cleanup EXIT
@@ -42,4 +43,19 @@ start_server() {
 # Runs wrk and prints its requests per second.
 wrk_rps() {
   wrk "$@" | awk '/Requests\/sec/ {print $2}'
+}
+
+# The statement client of the private test database, as the application user.
+sql() { MYSQL_PWD=$password mariadb --socket="$socket" -uquiz "$@"; }
+
+# Starts the private test database and makes a database of its own, named $1, with the sample
+# schema and no rows; it is dropped when the script ends. Sets password, socket and tcp.
+bench_database() {
+  bash "$root/scripts/db.sh" start test
+  password=$(cat "$root/.local/secrets/db-password-test")
+  socket="$root/.local/db/test/mysqld.sock"
+  tcp="127.0.0.1:${QUIZ_DB_PORT:-3308}"
+  bench_db=$1
+  sql -e "DROP DATABASE IF EXISTS $bench_db; CREATE DATABASE $bench_db CHARACTER SET utf8mb4"
+  sql "$bench_db" <"$root/deploy/schema.sql"
 }

@@ -15,13 +15,7 @@ seconds=${2:-10}
 database=quiz_test_bench_lb
 
 build_release
-bash "$root/scripts/db.sh" start test
-password=$(cat "$root/.local/secrets/db-password-test")
-socket="$root/.local/db/test/mysqld.sock"
-sql() { MYSQL_PWD=$password mariadb --socket="$socket" -uquiz "$@"; }
-
-sql -e "DROP DATABASE IF EXISTS $database; CREATE DATABASE $database CHARACTER SET utf8mb4"
-sql "$database" <"$root/deploy/schema.sql"
+bench_database "$database"
 sql "$database" >/dev/null <<'SQL'
 INSERT INTO mahasiswa (ID, email, nama, coin, powerups)
   SELECT seq, CONCAT('p', seq, '@kampus.ac.id'), CONCAT('Pemain ', seq), seq, seq % 9 FROM seq_1_to_10000;
@@ -69,4 +63,3 @@ run() {
 run "sample schema"
 sql "$database" -e "ALTER TABLE leaderboard DROP KEY idx_leaderboard_materi_skor"
 run "without idx_leaderboard_materi_skor"
-sql -e "DROP DATABASE IF EXISTS $database"

@@ -15,17 +15,12 @@ seconds=${2:-10}
 database=quiz_test_bench_login
 
 build_release
-g++ -O2 -std=c++20 -I"$root" "$root/bench/password_time.cpp" "$root/app/auth/password.cpp" \
-  $(pkg-config --cflags --libs libsodium) -pthread -o "$bench_tmp/password_time"
+g++ -O2 -std=c++20 -I"$root" "$root/bench/password_time.cpp" "$root/app/auth/password.cpp" "$root/app/metrics.cpp" \
+  $(pkg-config --cflags --libs libsodium) -lprometheus-cpp-core -pthread -o "$bench_tmp/password_time"
 echo "== one password hash"
 "$bench_tmp/password_time" 20
 
-bash "$root/scripts/db.sh" start test
-password=$(cat "$root/.local/secrets/db-password-test")
-socket="$root/.local/db/test/mysqld.sock"
-sql() { MYSQL_PWD=$password mariadb --socket="$socket" -uquiz "$@"; }
-sql -e "DROP DATABASE IF EXISTS $database; CREATE DATABASE $database CHARACTER SET utf8mb4"
-sql "$database" <"$root/deploy/schema.sql"
+bench_database "$database"
 sql "$database" -e "INSERT INTO admin VALUES ('admin', 'rahasia-bench-1');
   INSERT INTO jenis_soal VALUES (1, 'Pilihan Ganda'), (2, 'Isian Singkat'), (3, 'Benar/Salah')"
 
@@ -65,4 +60,3 @@ for flood in one_address many_addresses; do
   wait "$flood_pid"
   grep -E "Requests/sec|Non-2xx" "$bench_tmp/$flood.out" | sed 's/^/  flood: /'
 done
-sql -e "DROP DATABASE IF EXISTS $database"

@@ -28,14 +28,8 @@ binary=${QUIZ_PROFILE_BINARY:-}
 settings=("log.request.output = off" "log.info.output = off" "log.warn.output = off")
 path=/
 if [[ $mode == coin-* ]]; then
-  bash "$root/scripts/db.sh" start test
-  password=$(cat "$root/.local/secrets/db-password-test")
-  socket="$root/.local/db/test/mysqld.sock"
-  sql() { MYSQL_PWD=$password mariadb --socket="$socket" -uquiz "$@"; }
-  sql -e "DROP DATABASE IF EXISTS $database; CREATE DATABASE $database CHARACTER SET utf8mb4"
-  sql "$database" <"$root/deploy/schema.sql"
+  bench_database "$database"
   sql "$database" -e "INSERT INTO mahasiswa (email, nama, coin) VALUES ('$email', 'Andi', 150)"
-  trap 'sql -e "DROP DATABASE IF EXISTS $database"; cleanup' EXIT
   pool=0
   [[ $mode == coin-pool ]] && pool=32
   settings+=("db.pool.size = $pool" "db.spec = quiz:\${QUIZ_DB_PASSWORD}@unix($socket)/$database")

@@ -12,13 +12,7 @@ seconds=${2:-10}
 database=quiz_test_bench_room
 
 build_release
-bash "$root/scripts/db.sh" start test
-password=$(cat "$root/.local/secrets/db-password-test")
-socket="$root/.local/db/test/mysqld.sock"
-sql() { MYSQL_PWD=$password mariadb --socket="$socket" -uquiz "$@"; }
-
-sql -e "DROP DATABASE IF EXISTS $database; CREATE DATABASE $database CHARACTER SET utf8mb4"
-sql "$database" <"$root/deploy/schema.sql"
+bench_database "$database"
 sql "$database" -e "INSERT INTO room (ID, kode, player, keyPlayer, ID_materi)
   SELECT seq, CONCAT('R', seq), CONCAT(seq, ':0,1,2'), CONCAT('K', seq), seq % 7 FROM seq_1_to_50"
 
@@ -42,5 +36,4 @@ broken=$(sql -N "$database" -e "
 rooms=$(sql -N "$database" -e "SELECT COUNT(*) FROM room")
 changed=$(sql -N "$database" -e "SELECT COUNT(*) FROM room WHERE player NOT LIKE '%:0,1,2'")
 echo "rooms afterwards: $rooms of 50; lists changed: $changed; rooms not intact: $broken"
-sql -e "DROP DATABASE IF EXISTS $database"
 [[ "$rooms" == 50 && "$broken" == 0 ]]

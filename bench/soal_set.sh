@@ -13,16 +13,11 @@ materi=900
 database=quiz_test_bench
 
 build_release
-bash "$root/scripts/db.sh" start test
-password=$(cat "$root/.local/secrets/db-password-test")
-socket="$root/.local/db/test/mysqld.sock"
+bench_database "$database"
 g++ -O2 -std=c++20 $(pkg-config --cflags libmariadb) "$root/bench/soal_set_direct.cpp" -o "$bench_tmp/soal_set_direct" \
   $(pkg-config --libs libmariadb) -pthread
 
-# The bench data: the schema, then 30 questions of material 900 with their choices, made anew.
-sql() { MYSQL_PWD=$password mariadb --socket="$socket" -uquiz "$@"; }
-sql -e "DROP DATABASE IF EXISTS $database; CREATE DATABASE $database CHARACTER SET utf8mb4"
-sql "$database" <"$root/deploy/schema.sql"
+# The bench data: 30 questions of material 900 with their choices.
 {
   for level in 1 2 3; do
     for i in $(seq 10); do
@@ -55,4 +50,3 @@ for mode in connect pool; do
   awk -v s="$server" -v a="$direct_before" -v b="$direct_after" \
     'BEGIN {d = (a + b) / 2; printf "ratio: %.2f of the program without HTTP (mean of its two runs)\n", s / d}'
 done
-sql -e "DROP DATABASE IF EXISTS $database"
