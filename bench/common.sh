@@ -11,9 +11,7 @@ cleanup() {
 trap cleanup EXIT
 
 build_release() {
-  bash "$root/scripts/setup.sh"
-  cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DQUIZ_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$root/build-release" -j"$(nproc)" --target quiz-server >/dev/null
+  bash "$root/scripts/build-release.sh" >/dev/null
 }
 
 # Copies deploy/ to the temp dir; extra "key = value" lines replace those keys in app.conf.

@@ -5,8 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-20}
-cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DQUIZ_BUILD_TESTS=OFF >/dev/null
-cmake --build "$root/build-release" -j"$(nproc)" --target quiz-server >/dev/null
+bash "$root/scripts/build-release.sh" >/dev/null
 port=9471
 times=()
 for ((i = 1; i <= runs; i++)); do

@@ -7,9 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-bash scripts/setup.sh
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUIZ_BUILD_TESTS=OFF >/dev/null
-cmake --build build-release -j"$(nproc)" --target quiz-server
+bash scripts/build-release.sh
 
 bash scripts/db.sh start dev
 trap 'bash "$root/scripts/db.sh" stop dev' EXIT

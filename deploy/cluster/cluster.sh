@@ -305,8 +305,7 @@ build_binary() {
   [[ -x "$BINARY" ]] && return 0
   [[ "$BINARY" == "$ROOT/build-release/quiz-server" ]] || die "no quiz-server at $BINARY"
   log "building the Release quiz-server"
-  cmake -S "$ROOT" -B "$ROOT/build-release" -DCMAKE_BUILD_TYPE=Release -DQUIZ_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$ROOT/build-release" -j"$(nproc)" --target quiz-server >/dev/null
+  bash "$ROOT/scripts/build-release.sh" >/dev/null
 }
 
 # ----------------------------------------------------------------- HAProxy --

@@ -60,13 +60,14 @@ void WarnUnknownOptions(const Dsn& dsn) {
 }
 
 // Every action opens its handle with the same data source name: each thread keeps the last one
-// parsed instead of parsing it again per request.
+// parsed instead of parsing it again per request, and its unknown options are told of once.
 std::shared_ptr<const Dsn> ParsedDsn(std::string_view text) {
     thread_local std::string last_text;
     thread_local std::shared_ptr<const Dsn> last;
     if (!last || text != last_text) {
         last = std::make_shared<const Dsn>(Dsn::Parse(text));
         last_text = text;
+        WarnUnknownOptions(*last);
     }
     return last;
 }
@@ -132,7 +133,6 @@ struct ResultSet::State {
 
 std::unique_ptr<Connection> Handle::Impl::Connect(Error::Kind kind) const {
     InitLibrary();
-    WarnUnknownOptions(*dsn);
     auto connection = std::make_unique<Connection>();
     if (pool) {
         if (MYSQL* idle = pool->Take(dsn_text)) {
